@@ -1,0 +1,27 @@
+#include "link/acquisition_state.h"
+
+namespace nimbra {
+
+void AcquisitionState::SetInitialValues() {
+    std::lock_guard lock(mutex_);
+    data_.screenSizeCode = 2;
+    data_.geometry = ArrayGeometry{};
+    data_.currentTouch.numPoints = 0;
+    data_.currentTouch.auxByte = 0;
+}
+
+void AcquisitionState::ClearTouchHistory() {
+    std::lock_guard lock(mutex_);
+    for (TouchReport& entry : data_.touchHistory) {
+        entry.numPoints = 0;
+        entry.auxByte = 0;
+        entry.points.fill(TouchPoint{-1, -1, -1});
+    }
+}
+
+void AcquisitionState::ClearRawArray() {
+    std::lock_guard lock(mutex_);
+    data_.rawArray.fill(0);
+}
+
+}  // namespace nimbra

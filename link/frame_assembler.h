@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "link/byte_queue.h"
+#include "link/frame_format.h"
+#include "link/frame_queue.h"
+#include "link/frame_recorder.h"
+
+namespace nimbra {
+
+// What the assembler saw, for the link health display and the command-line statistics.
+struct FramingCounters {
+    std::atomic<std::uint64_t> bytesFed{0};
+    std::atomic<std::uint64_t> framesVerified{0};
+    std::atomic<std::uint64_t> badChecksum{0};
+    std::atomic<std::uint64_t> missingEndByte{0};
+    std::atomic<std::uint64_t> badLengthComplement{0};
+    std::atomic<std::uint64_t> overflows{0};
+};
+
+// Collects device frames byte by byte, verifies their length complement, checksum and end byte, and
+// hands verified payloads to the frame queue. Fed by one thread at a time (the serial reader).
+class FrameAssembler {
+  public:
+    explicit FrameAssembler(FrameQueue& frames, FrameRecorder* recorder = nullptr);
+
+    // Advances by one byte; false when the byte was dropped because no frame was being collected.
+    bool FeedFrameByte(std::uint8_t byte);
+    void Feed(std::span<const std::uint8_t> bytes);
+    // Feeds every queued byte, then leaves the queue empty.
+    void PumpFrameBytes(ByteQueue& queue);
+
+    // Payload length declared by the frame being collected (0 until its length bytes were checked);
+    // readable from any thread.
+    std::int32_t DeclaredLength() const { return declaredLength_.load(std::memory_order_relaxed); }
+    const FramingCounters& Counters() const { return counters_; }
+
+  private:
+    enum class State { Idle, Collecting, Overflow };
+
+    void CompleteFrame(std::uint8_t endByte);
+
+    FrameQueue& frames_;
+    FrameRecorder* recorder_;
+    std::array<std::uint8_t, kMaxFrameBytes> buffer_{};
+    int position_ = 0;
+    std::atomic<std::int32_t> declaredLength_{0};
+    std::int32_t length_ = 0;  // the feeding thread's copy of the declared length
+    std::uint16_t runningSum_ = 0;
+    State state_ = State::Idle;
+    FramingCounters counters_;
+};
+
+}  // namespace nimbra

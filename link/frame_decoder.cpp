@@ -1,0 +1,215 @@
+#include "link/frame_decoder.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace nimbra {
+
+namespace {
+
+void Count(std::atomic<std::uint64_t>& counter) {
+    counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+void AppendNumber(std::string& text, int value) {
+    char digits[16];
+    const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
+    text.append(digits, result.ptr);
+}
+
+}  // namespace
+
+// One payload's walk over the state, run under the state's lock.
+class FrameDecoder::Walk {
+  public:
+    Walk(std::span<const std::uint8_t> payload, AcquisitionData& data, std::string& configText,
+         DecoderCounters& counters)
+        : payload_(payload), data_(data), configText_(configText), counters_(counters) {}
+
+    void Run() {
+        std::size_t position = 0;
+        while (position < payload_.size()) {
+            const std::uint8_t type = payload_[position];
+            const std::size_t length = Word(position + 1);
+            const std::size_t value = position + 3;
+            if (value + length > payload_.size()) Count(counters_.recordsTruncated);
+            Handle(type, value, length);
+            position = value + length;
+        }
+    }
+
+  private:
+    std::uint8_t Byte(std::size_t index) const { return index < payload_.size() ? payload_[index] : 0; }
+    std::uint16_t Word(std::size_t index) const {
+        return static_cast<std::uint16_t>(Byte(index) << 8 | Byte(index + 1));
+    }
+
+    void Handle(std::uint8_t type, std::size_t value, std::size_t length) {
+        switch (type) {
+            case kTouchReport2D:
+                TouchReportRecord(value, false);
+                break;
+            case kTouchReport3D:
+                TouchReportRecord(value, true);
+                break;
+            case kRawArrayBlock:
+                RawArrayBlock(value);
+                break;
+            case kDeviceMessage:
+                DeviceMessage(value, length);
+                break;
+            case kArrayGeometry:
+                Geometry(value, length);
+                break;
+            case kScreenSize:
+                ScreenSize(value);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void TouchReportRecord(std::size_t value, bool withZ) {
+        TouchReport& entry = data_.touchHistory[data_.historyWriteIndex];
+        const int previousWithPoints =
+            data_.touchHistory[(data_.historyWriteIndex + kTouchHistoryEntries - 1) % kTouchHistoryEntries]
+                .numPoints;
+        const int declaredPoints = Byte(value);
+        const bool store = declaredPoints != 0 || previousWithPoints != 0;
+        if (declaredPoints > kMaxTouchPoints) Count(counters_.touchReportsCut);
+        const int points = std::min(declaredPoints, kMaxTouchPoints);
+        const std::uint8_t aux = Byte(value + 1);
+
+        data_.currentTouch.numPoints = static_cast<std::int8_t>(points);
+        data_.currentTouch.auxByte = aux;
+        entry.numPoints = static_cast<std::int8_t>(points);
+        entry.auxByte = aux;
+
+        const std::size_t pointBytes = withZ ? 6 : 4;
+        for (int n = 0; n < points; ++n) {
+            const std::size_t at = value + 2 + static_cast<std::size_t>(n) * pointBytes;
+            const std::uint16_t x = Word(at);
+            const std::uint16_t y = Word(at + 2);
+            const std::uint16_t z = withZ ? Word(at + 4) : 0;
+            configText_ += '(';
+            AppendNumber(configText_, x);
+            configText_ += ',';
+            AppendNumber(configText_, y);
+            if (withZ) {
+                configText_ += ',';
+                AppendNumber(configText_, z);
+            }
+            configText_ += "),";
+            const TouchPoint point{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                                   static_cast<std::int16_t>(z)};
+            data_.currentTouch.points[n] = point;
+            if (store) entry.points[n] = point;
+        }
+        if (!store) return;
+        std::fill(entry.points.begin() + points, entry.points.end(), TouchPoint{-1, -1, -1});
+        data_.historyWriteIndex = (data_.historyWriteIndex + 1) % kTouchHistoryEntries;
+        if (data_.historyCount < kTouchHistoryEntries) ++data_.historyCount;
+    }
+
+    void RawArrayBlock(std::size_t value) {
+        const ArrayGeometry& g = data_.geometry;
+        const int width = g.arraySampleWidth;
+        if (width != 1 && width != 2) return;
+        const int rows = g.arrayWindowRows;
+        const int columns = g.arrayWindowColumns;
+        if (rows <= 0 || columns <= 0) return;
+        const int first = g.arrayRowOffset * g.arrayColumns + g.arrayColumnOffset;
+        const int last = first + (rows - 1) * g.arrayColumns + columns - 1;
+        if (first < 0 || last >= kRawArrayCells) {
+            Count(counters_.blocksRejected);
+            return;
+        }
+        std::size_t at = value;
+        for (int row = 0; row < rows; ++row) {
+            std::int32_t* cell = data_.rawArray.data() + first + row * g.arrayColumns;
+            if (width == 1) {
+                for (int column = 0; column < columns; ++column, ++at)
+                    cell[column] = static_cast<std::int8_t>(Byte(at));
+            } else {
+                for (int column = 0; column < columns; ++column, at += 2)
+                    cell[column] = static_cast<std::int16_t>(Word(at));
+            }
+        }
+    }
+
+    void DeviceMessage(std::size_t value, std::size_t length) {
+        const std::size_t end = std::min(value + length, payload_.size());
+        const auto begin = payload_.begin() + static_cast<std::ptrdiff_t>(std::min(value, end));
+        const auto stop = std::find(begin, payload_.begin() + static_cast<std::ptrdiff_t>(end), 0);
+        data_.deviceMessage.assign(begin, stop);
+    }
+
+    void Geometry(std::size_t value, std::size_t length) {
+        ArrayGeometry& g = data_.geometry;
+        g.arraySampleWidth = Byte(value);
+        g.arrayColumns = Byte(value + 1);
+        g.arrayRows = Byte(value + 2);
+        g.arrayColumnOffset = 0;
+        g.arrayRowOffset = 0;
+        g.arrayWindowColumns = g.arrayColumns;
+        g.arrayWindowRows = g.arrayRows;
+        if (length >= 5) {
+            g.arrayColumnOffset = Byte(value + 3);
+            g.arrayRowOffset = Byte(value + 4);
+        }
+        if (length >= 7) {
+            g.arrayWindowColumns = Byte(value + 5);
+            g.arrayWindowRows = Byte(value + 6);
+        }
+    }
+
+    void ScreenSize(std::size_t value) {
+        data_.screenSizeCode = Byte(value);
+        data_.screenSizeX = Word(value + 1);
+        data_.screenSizeY = Word(value + 3);
+        configText_ += '[';
+        AppendNumber(configText_, data_.screenSizeX);
+        configText_ += ',';
+        AppendNumber(configText_, data_.screenSizeY);
+        configText_ += "](";
+        AppendNumber(configText_, data_.screenSizeCode);
+        configText_ += ");";
+    }
+
+    std::span<const std::uint8_t> payload_;
+    AcquisitionData& data_;
+    std::string& configText_;
+    DecoderCounters& counters_;
+};
+
+FrameDecoder::FrameDecoder(AcquisitionState& state, DecoderOutput& output) : state_(state), output_(output) {
+    configText_.reserve(512);
+    line_.reserve(512);
+}
+
+bool FrameDecoder::DecodeFrame(FrameQueue& frames, std::chrono::milliseconds wait) {
+    const auto length = frames.WaitPop(payload_, wait);
+    if (!length || *length < 1) return false;
+    DecodePayload(std::span(payload_).first(*length));
+    return true;
+}
+
+void FrameDecoder::DecodePayload(std::span<const std::uint8_t> payload) {
+    configText_.clear();
+    std::string message;
+    state_.Modify([&](AcquisitionData& data) {
+        Walk(payload, data, configText_, counters_).Run();
+        ++data.framesDecoded;
+        message = data.deviceMessage;
+    });
+    line_.assign("config > ").append(configText_).append("\n");
+    output_.Console(line_);
+    if (!message.empty()) {
+        line_.assign("message> ").append(message).append("\n");
+        output_.Console(line_);
+    }
+    line_.assign(configText_).append("\n");
+    output_.Log(line_);
+}
+
+}  // namespace nimbra

@@ -1,0 +1,54 @@
+#include "link/frame_queue.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace nimbra {
+
+FrameQueue::FrameQueue(std::size_t capacity) : slots_(std::max<std::size_t>(capacity, 1)) {}
+
+bool FrameQueue::Push(std::span<const std::uint8_t> payload) {
+    assert(payload.size() <= kMaxPayloadBytes);
+    {
+        std::lock_guard lock(mutex_);
+        if (size_ == slots_.size()) {
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        Slot& slot = slots_[(first_ + size_) % slots_.size()];
+        slot.length = std::min(payload.size(), kMaxPayloadBytes);
+        std::copy_n(payload.begin(), slot.length, slot.bytes.begin());
+        ++size_;
+    }
+    arrived_.notify_one();
+    return true;
+}
+
+std::size_t FrameQueue::PopLocked(std::span<std::uint8_t> destination) {
+    const Slot& slot = slots_[first_];
+    const std::size_t length = std::min(slot.length, destination.size());
+    std::copy_n(slot.bytes.begin(), length, destination.begin());
+    first_ = (first_ + 1) % slots_.size();
+    --size_;
+    return length;
+}
+
+std::optional<std::size_t> FrameQueue::TryPop(std::span<std::uint8_t> destination) {
+    std::lock_guard lock(mutex_);
+    if (size_ == 0) return std::nullopt;
+    return PopLocked(destination);
+}
+
+std::optional<std::size_t> FrameQueue::WaitPop(std::span<std::uint8_t> destination,
+                                               std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!arrived_.wait_for(lock, timeout, [this] { return size_ > 0; })) return std::nullopt;
+    return PopLocked(destination);
+}
+
+std::size_t FrameQueue::Size() const {
+    std::lock_guard lock(mutex_);
+    return size_;
+}
+
+}  // namespace nimbra

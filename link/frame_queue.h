@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "link/frame_format.h"
+
+namespace nimbra {
+
+// Verified frame payloads on their way from the reader (or playback) to the decoder. Bounded and
+// allocation-free after construction: a full queue refuses the new frame and counts it.
+class FrameQueue {
+  public:
+    static constexpr std::size_t kDefaultCapacity = 256;
+
+    explicit FrameQueue(std::size_t capacity = kDefaultCapacity);
+
+    // False (and the frame counted as dropped) when the queue is full.
+    bool Push(std::span<const std::uint8_t> payload);
+
+    // Copies the oldest payload to destination (at least kMaxPayloadBytes long) and returns its length;
+    // nothing when the queue is empty.
+    std::optional<std::size_t> TryPop(std::span<std::uint8_t> destination);
+    // As TryPop, waiting up to timeout for a frame to arrive.
+    std::optional<std::size_t> WaitPop(std::span<std::uint8_t> destination,
+                                       std::chrono::milliseconds timeout);
+
+    std::size_t Size() const;
+    std::size_t Capacity() const { return slots_.size(); }
+    std::uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
+
+  private:
+    struct Slot {
+        std::size_t length = 0;
+        std::array<std::uint8_t, kMaxPayloadBytes> bytes{};
+    };
+
+    std::size_t PopLocked(std::span<std::uint8_t> destination);
+
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<Slot> slots_;
+    std::size_t first_ = 0;
+    std::size_t size_ = 0;
+    std::atomic<std::uint64_t> dropped_{0};
+};
+
+}  // namespace nimbra

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace nimbra {
+
+// Reads a packet file (recorded frames back to back) the way playback scans it: a 0x01 byte whose two
+// length bytes and their complement add up to 0xFFFF starts a frame; every other byte is noise. A
+// frame's checksum and end byte are read with it but not required to be right.
+class PacketFileReader {
+  public:
+    enum class ItemKind {
+        Frame,           // payload, checksumOk and endByteOk are set
+        Noise,           // one byte that starts no frame
+        OversizeLength,  // a header declaring more than 2040 bytes; its start byte is skipped
+        TruncatedFrame,  // the file ends inside a frame
+        End,
+    };
+    struct Item {
+        ItemKind kind = ItemKind::End;
+        std::span<const std::uint8_t> payload;
+        bool checksumOk = false;
+        bool endByteOk = false;
+    };
+
+    PacketFileReader() = default;
+    PacketFileReader(const PacketFileReader&) = delete;
+    PacketFileReader& operator=(const PacketFileReader&) = delete;
+    ~PacketFileReader();
+
+    // False when the file cannot be opened for reading.
+    bool Open(const std::filesystem::path& path);
+    // A read error ends the file early; this tells whether that happened.
+    bool ReadFailed() const { return readFailed_; }
+
+    // The next frame or noise byte. The payload stays valid until the next call.
+    Item Next();
+
+  private:
+    // Makes at least count bytes available from the read position, as far as the file goes.
+    std::size_t Available(std::size_t count);
+
+    std::FILE* file_ = nullptr;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t position_ = 0;
+    std::size_t end_ = 0;
+    bool readFailed_ = false;
+};
+
+}  // namespace nimbra

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "link/decoder_output.h"
+
+namespace nimbra::testing {
+
+// Keeps what the decoder wrote, for comparison.
+class RecordingOutput final : public DecoderOutput {
+  public:
+    void Console(std::string_view text) override { console.append(text); }
+    void Log(std::string_view text) override { log.append(text); }
+
+    std::string console;
+    std::string log;
+};
+
+}  // namespace nimbra::testing
