@@ -9,8 +9,10 @@ namespace nimbra::diag {
 
 // Where console text goes: the console window in the program, standard output in the command-line
 // tool, a recorder in tests. Calls may come from any thread; an implementation serialises them itself.
+// The functions below call a sink while holding the lock that guards it, so a sink must never call
+// back into them (it would deadlock).
 class ConsoleSink {
-public:
+  public:
     virtual ~ConsoleSink() = default;
     virtual void Write(std::string_view text) = 0;
     // Console attributes as the classic 16-colour console knows them: keep the bits of the current
@@ -35,18 +37,25 @@ bool HasConsoleSink();
 using ConsoleOpener = ConsoleSink* (*)(int columns, int rows, std::string_view title);
 void SetConsoleOpener(ConsoleOpener opener);
 
+// Asks the installed opener for a console and installs the sink it returns. Returns the sink installed
+// afterwards (the earlier one when the opener gives none), nullptr when there is no console.
+ConsoleSink* OpenConsole(int columns, int rows, std::string_view title);
+
 void WriteConsole(std::string_view text);
 void ApplyConsoleColour(int foreground, int keepMask);
+// Column and row counted from 0; false without a console or when the sink cannot place the cursor.
+bool MoveConsoleCursor(int column, int row);
 
-// The log file: NIMBRA_LOG/<name> below the given folder, opened for appending. Returns false (and
-// leaves the log closed) when the folder or the file cannot be created.
+// The log file: NIMBRA_LOG/<name> below the given folder, opened for appending. A log already open is
+// closed first. Returns false (and leaves the log closed) when the folder or the file cannot be created.
 bool OpenLogFile(const std::filesystem::path& baseFolder, std::time_t now);
 void CloseLogFile();
 bool IsLogFileOpen();
 std::filesystem::path CurrentLogFilePath();
 void WriteLog(std::string_view text);
 
-// "%y%b%d_%H%M%S.txt" with the month always as its English three-letter abbreviation.
+// "%y%b%d_%H%M%S.txt" with the month always as its English three-letter abbreviation, whatever the
+// locale; empty when the month is out of range.
 std::string LogFileName(const std::tm& localTime);
 
 }  // namespace nimbra::diag
