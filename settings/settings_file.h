@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace nimbra {
+
+class CachedIniFile;
+
+// The INI file that holds every persistent setting, read and written key by key the way the platform's
+// private-profile functions do it. Copies share the file; any thread may call any function. A missing
+// file, section or key reads as the default; every write rewrites the file at once, atomically.
+class SettingsFile {
+  public:
+    explicit SettingsFile(const std::filesystem::path& path);
+
+    // Absolute and without "." or "..": every object naming the same file shares one cache and one lock.
+    const std::filesystem::path& Path() const;
+
+    // The decimal number at the start of the value (0 when it does not start with one); the default when
+    // the section or the key is missing.
+    int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
+
+    // The value, or the default text when the key is missing, cut to size - 1 characters; size 0 gives
+    // an empty text.
+    std::string GetString(std::string_view section, std::string_view key, std::string_view defaultText,
+                          std::size_t size) const;
+
+    // Replaces the key's value, or adds the key, and the section, and the file (with its folder) when they
+    // are missing; every other line stays as it was. Returns whether the file holds the value afterwards.
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+    bool WriteInt(std::string_view section, std::string_view key, int value);
+
+  private:
+    std::shared_ptr<CachedIniFile> file_;
+};
+
+}  // namespace nimbra

@@ -1,0 +1,296 @@
+#include "settings/settings_file.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "settings/ini_document.h"
+#include "settings/settings_location.h"
+
+namespace nimbra {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Rewrites the file in place, as an editor that keeps the inode does.
+void WriteInPlace(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+fs::file_time_type HourAgo() {
+    return fs::file_time_type::clock::now() - std::chrono::hours(1);
+}
+
+class SettingsFileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "nimbra-settings-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        path_ = folder_ / "quorba" / "nimbra.ini";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    void WriteFile(const std::string& text) {
+        fs::create_directories(path_.parent_path());
+        WriteInPlace(path_, text);
+    }
+
+    fs::path folder_;
+    fs::path path_;
+};
+
+TEST_F(SettingsFileTest, MissingFileReadsDefaultsAndCreatesNothing) {
+    const SettingsFile settings(path_);
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "ColorRange", 400), 400);
+    EXPECT_EQ(settings.GetString(kNimbraSection, "ch07", "ch07", 256), "ch07");
+    EXPECT_FALSE(fs::exists(path_.parent_path()));
+}
+
+TEST_F(SettingsFileTest, FirstWriteCreatesFolderAndFile) {
+    SettingsFile settings(path_);
+    ASSERT_TRUE(settings.WriteInt(kNimbraSection, "GuideSize", -9));
+    EXPECT_EQ(ReadText(path_), "[NIMBRA]\nGuideSize=-9\n");
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "GuideSize", 9), -9);
+}
+
+TEST_F(SettingsFileTest, RowCountGoesToItsOwnSection) {
+    SettingsFile settings(path_);
+    ASSERT_TRUE(settings.WriteInt(kNimbraSection, "ButtonColumn", 8));
+    ASSERT_TRUE(settings.WriteInt(kNimtraSection, "ButtonRow", 5));
+
+    EXPECT_EQ(ReadText(path_), "[NIMBRA]\nButtonColumn=8\n\n[NIMTRA]\nButtonRow=5\n");
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "ButtonColumn", 6), 8);
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "ButtonRow", 4), 4);
+}
+
+TEST_F(SettingsFileTest, UpperCaseKeyReadsUnderEitherSpelling) {
+    WriteFile("[NIMBRA]\nGRAPHDATAMAX=500\n");
+    const SettingsFile settings(path_);
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "GraphDataMax", 65535), 500);
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "graphDataMax", 65535), 500);
+}
+
+TEST_F(SettingsFileTest, WriteKeepsEveryOtherLineByteForByte) {
+    const std::string before =
+        "; written by hand\r\n[NIMBRA]\r\n  BaudRate = 6\r\ngarbage line\r\n\r\n[Other]\r\nBaudRate=1\r\n";
+    WriteFile(before);
+    SettingsFile settings(path_);
+    ASSERT_TRUE(settings.WriteInt(kNimbraSection, "baudrate", 3));
+    ASSERT_TRUE(settings.WriteString(kNimbraSection, "ch00", "Left edge"));
+
+    EXPECT_EQ(ReadText(path_),
+              "; written by hand\r\n[NIMBRA]\r\n  BaudRate = 3\r\ngarbage line\r\nch00=Left edge\r\n\r\n"
+              "[Other]\r\nBaudRate=1\r\n");
+}
+
+TEST_F(SettingsFileTest, WritesLeaveNoTemporaryFiles) {
+    SettingsFile settings(path_);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(settings.WriteInt(kNimbraSection, "k" + std::to_string(i), i));
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"nimbra.ini"});
+}
+
+TEST_F(SettingsFileTest, WriteOfTheValueTheFileHoldsLeavesTheFileAlone) {
+    WriteFile("[NIMBRA]\nGuideSize=9\n");
+    fs::last_write_time(path_, HourAgo());
+    const auto before = fs::last_write_time(path_);
+
+    SettingsFile settings(path_);
+    ASSERT_TRUE(settings.WriteInt(kNimbraSection, "guidesize", 9));
+    EXPECT_EQ(fs::last_write_time(path_), before);
+}
+
+TEST_F(SettingsFileTest, FailedWriteReportsFalse) {
+    fs::create_directories(path_.parent_path());
+    WriteInPlace(path_.parent_path() / "blocker", "a file where a folder should be");
+    SettingsFile settings(path_.parent_path() / "blocker" / "nimbra.ini");
+    EXPECT_FALSE(settings.WriteInt(kNimbraSection, "GuideSize", 9));
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "GuideSize", 9), 9);
+}
+
+TEST_F(SettingsFileTest, UnstorableKeyIsRefusedWithoutCreatingTheFile) {
+    SettingsFile settings(path_);
+    EXPECT_FALSE(settings.WriteString(kNimbraSection, "two\nlines", "1"));
+    EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(SettingsFileTest, UnreadableFileIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    WriteFile("[NIMBRA]\nGuideSize=9\n");
+    fs::permissions(path_, fs::perms::owner_write);
+    SettingsFile settings(path_);
+    EXPECT_FALSE(settings.WriteInt(kNimbraSection, "ColorRange", 5));
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadText(path_), "[NIMBRA]\nGuideSize=9\n");
+}
+
+TEST_F(SettingsFileTest, WriteKeepsThePermissions) {
+    WriteFile("[NIMBRA]\n");
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+    SettingsFile settings(path_);
+    ASSERT_TRUE(settings.WriteInt(kNimbraSection, "GuideSize", 9));
+    EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(SettingsFileTest, WriteThroughALinkChangesTheFileItPointsTo) {
+    WriteFile("[NIMBRA]\n");
+    const fs::path link = folder_ / "link.ini";
+    fs::create_symlink(path_, link);
+    SettingsFile settings(link);
+    ASSERT_TRUE(settings.WriteInt(kNimbraSection, "GuideSize", 9));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadText(path_), "[NIMBRA]\nGuideSize=9\n");
+}
+
+TEST_F(SettingsFileTest, FileCreatedOrRemovedLaterIsSeen) {
+    const SettingsFile settings(path_);
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "16Bit", 1), 1);
+    WriteFile("[NIMBRA]\n16Bit=0\n");
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "16Bit", 1), 0);
+    fs::remove(path_);
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "16Bit", 1), 1);
+}
+
+TEST_F(SettingsFileTest, OtherObjectsForTheSamePathSeeAWriteAtOnce) {
+    const SettingsFile reader(path_);
+    EXPECT_EQ(reader.GetInt(kNimbraSection, "16Bit", 1), 1);
+    SettingsFile writer(folder_ / "quorba" / ".." / "quorba" / "nimbra.ini");
+    ASSERT_TRUE(writer.WriteInt(kNimbraSection, "16Bit", 0));
+    EXPECT_EQ(reader.GetInt(kNimbraSection, "16Bit", 1), 0);
+}
+
+// The cache must not hide a change made by someone else. Each case keeps the size and changes just one
+// other part of what identifies the file's version.
+struct ExternalChange {
+    const char* name;
+    std::function<void(const fs::path&, fs::file_time_type)> apply;
+};
+
+class SettingsFileExternalChange : public SettingsFileTest,
+                                   public testing::WithParamInterface<ExternalChange> {};
+
+TEST_P(SettingsFileExternalChange, IsSeenByTheNextRead) {
+    const fs::file_time_type firstTime = HourAgo();
+    WriteFile("[NIMBRA]\n16Bit=1\n");
+    fs::last_write_time(path_, firstTime);
+    const SettingsFile settings(path_);
+    ASSERT_EQ(settings.GetInt(kNimbraSection, "16Bit", -1), 1);
+
+    GetParam().apply(path_, firstTime);
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "16Bit", -1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SettingsFileExternalChange,
+    testing::Values(ExternalChange{"RewrittenInPlaceLater",
+                                   [](const fs::path& path, fs::file_time_type firstTime) {
+                                       WriteInPlace(path, "[NIMBRA]\n16Bit=0\n");
+                                       fs::last_write_time(path, firstTime + std::chrono::nanoseconds(1));
+                                   }},
+                    ExternalChange{"ReplacedByRenameWithTheSameTime",
+                                   [](const fs::path& path, fs::file_time_type firstTime) {
+                                       const fs::path replacement = path.parent_path() / "replacement";
+                                       WriteInPlace(replacement, "[NIMBRA]\n16Bit=0\n");
+                                       fs::last_write_time(replacement, firstTime);
+                                       fs::rename(replacement, path);
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Modification times advance in coarse steps, so two rewrites in place close together can leave the
+// very same size, time and inode; a file changed that recently is read again rather than trusted.
+TEST_F(SettingsFileTest, RecentRewriteInPlaceWithTheSameStampIsSeen) {
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    WriteFile("[NIMBRA]\n16Bit=1\n");
+    fs::last_write_time(path_, now);
+    const SettingsFile settings(path_);
+    ASSERT_EQ(settings.GetInt(kNimbraSection, "16Bit", -1), 1);
+
+    WriteInPlace(path_, "[NIMBRA]\n16Bit=0\n");
+    fs::last_write_time(path_, now);
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "16Bit", -1), 0);
+}
+
+// Frequent reads of an old, unchanged file must come from the parse already made. Forging the old stamp
+// on new contents shows whether the file was read again.
+TEST_F(SettingsFileTest, OldFileWithAnUnchangedStampIsNotReadAgain) {
+    const fs::file_time_type firstTime = HourAgo();
+    WriteFile("[NIMBRA]\n16Bit=1\n");
+    fs::last_write_time(path_, firstTime);
+    const SettingsFile settings(path_);
+    ASSERT_EQ(settings.GetInt(kNimbraSection, "16Bit", -1), 1);
+
+    WriteInPlace(path_, "[NIMBRA]\n16Bit=0\n");
+    fs::last_write_time(path_, firstTime);
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "16Bit", -1), 1);
+}
+
+TEST_F(SettingsFileTest, ConcurrentWritersKeepEachOthersKeys) {
+    constexpr int kThreads = 4;
+    constexpr int kKeysPerThread = 25;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([this, t] {
+            SettingsFile settings(path_);
+            for (int i = 0; i < kKeysPerThread; ++i) {
+                const std::string key = "t" + std::to_string(t) + "k" + std::to_string(i);
+                EXPECT_TRUE(settings.WriteInt(kNimbraSection, key, t * 1000 + i));
+            }
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+
+    const IniDocument onDisk = IniDocument::Parse(ReadText(path_));
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kKeysPerThread; ++i) {
+            const std::string key = "t" + std::to_string(t) + "k" + std::to_string(i);
+            EXPECT_EQ(onDisk.Find(kNimbraSection, key), std::to_string(t * 1000 + i)) << key;
+        }
+    }
+}
+
+// Another program reading the file while it is rewritten must find the old or the new file, never a
+// truncated one that lacks the key.
+TEST_F(SettingsFileTest, ReaderNeverSeesAHalfWrittenFile) {
+    SettingsFile settings(path_);
+    ASSERT_TRUE(settings.WriteInt(kNimbraSection, "16Bit", 1));
+
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        for (int i = 0; i < 200; ++i) settings.WriteInt(kNimbraSection, "k" + std::to_string(i), i);
+        writing = false;
+    });
+    int reads = 0;
+    int misses = 0;
+    while (writing || reads == 0) {
+        ++reads;
+        if (IniDocument::Parse(ReadText(path_)).Find(kNimbraSection, "16Bit") != "1") ++misses;
+    }
+    writer.join();
+    EXPECT_EQ(misses, 0) << "of " << reads << " reads";
+}
+
+}  // namespace
+}  // namespace nimbra
