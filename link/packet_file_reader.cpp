@@ -1,5 +1,6 @@
 #include "link/packet_file_reader.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "link/frame_format.h"
@@ -20,20 +21,30 @@ PacketFileReader::~PacketFileReader() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-bool PacketFileReader::Open(const std::filesystem::path& path) {
+void PacketFileReader::Open(std::FILE* stream) {
     if (file_ != nullptr) std::fclose(file_);
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = stream;
     position_ = 0;
     end_ = 0;
     readFailed_ = false;
-    if (file_ == nullptr) return false;
+    buffer_.resize(kReadChunk + kMaxFrameBytes);
+}
+
+bool PacketFileReader::Open(const std::filesystem::path& path) {
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    const int openError = errno;
+    Open(stream);
+    if (file_ == nullptr) {
+        errno = openError;
+        return false;
+    }
     // A folder opens fine as a stream but cannot be read; report it as not openable.
     if (std::filesystem::is_directory(path)) {
         std::fclose(file_);
         file_ = nullptr;
+        errno = EISDIR;
         return false;
     }
-    buffer_.resize(kReadChunk + kMaxFrameBytes);
     return true;
 }
 

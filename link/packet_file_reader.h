@@ -34,6 +34,8 @@ class PacketFileReader {
 
     // False when the file cannot be opened for reading.
     bool Open(const std::filesystem::path& path);
+    // Reads an already open stream and closes it when done.
+    void Open(std::FILE* stream);
     // A read error ends the file early; this tells whether that happened.
     bool ReadFailed() const { return readFailed_; }
 

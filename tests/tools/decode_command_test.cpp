@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "link/frame_format.h"
+#include "link/record_encoder.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace nimbra {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::RunProcess;
+
+void Append(Bytes& file, const Bytes& bytes) {
+    file.insert(file.end(), bytes.begin(), bytes.end());
+}
+
+class DecodeCommandTest : public ::testing::Test {
+  protected:
+    testing::ProcessResult Decode(const Bytes& content, std::vector<std::string> options = {}) {
+        testing::WriteBytes(folder / "run.dat", content);
+        options.insert(options.begin(), {"decode", (folder / "run.dat").string()});
+        return RunProcess(NIMBRA_CLI_PATH, options);
+    }
+
+    testing::TempFolder folder;
+};
+
+TEST_F(DecodeCommandTest, PrintsTheDecodersConsoleLinesForEveryFrame) {
+    Bytes file;
+    Append(file, EncodeFrame(RecordEncoder().Message("hello 100%").ScreenSize(2, 800, 480).Take()));
+    Append(file,
+           EncodeFrame(RecordEncoder().TouchReport(std::vector<TouchPoint>{{10, 20, 0}}, false).Take()));
+    Append(file, EncodeFrame(Bytes{}));
+    Append(file,
+           EncodeFrame(RecordEncoder().Geometry(2, 3, 1).RawArrayBlock(std::vector<int>{1, 2, 3}, 2).Take()));
+    const auto result = Decode(file);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "config > [800,480](2);\nmessage> hello 100%\n"
+              "config > (10,20),\nmessage> hello 100%\n"
+              "config > \nmessage> hello 100%\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(DecodeCommandTest, StatsCountFramesNoiseAndDamage) {
+    Bytes file = {0x55, 0x66};
+    const Bytes good = EncodeFrame(RecordEncoder().ScreenSize(1, 2, 3).Take());
+    Append(file, good);
+    Bytes badChecksum = good;
+    badChecksum[badChecksum.size() - 2] ^= 1;
+    Append(file, badChecksum);
+    Bytes badEnd = good;
+    badEnd.back() = 0x00;
+    Append(file, badEnd);
+    Append(file, {0x01, 0x07, 0xF9, 0xF8, 0x06});  // declares 2041 bytes
+    Append(file, {0x01, 0x00, 0x09, 0xFF, 0xF6, 0x00});
+    const auto result = Decode(file, {"--stats", "--quiet"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "frames: 3\npayload bytes: 24\nnoise bytes skipped: 6\nbad checksum: 1\nbad end byte: 1\n"
+              "oversize lengths skipped: 1\ntruncated frames: 1\n");
+}
+
+TEST_F(DecodeCommandTest, StatsFollowTheLinesUnlessQuiet) {
+    const auto result = Decode(EncodeFrame(RecordEncoder().ScreenSize(1, 2, 3).Take()), {"--stats"});
+    EXPECT_EQ(result.out.substr(0, 30), "config > [2,3](1);\nframes: 1\np");
+}
+
+TEST_F(DecodeCommandTest, UnusableInputIsRefusedWithAReason) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* errorText;
+    };
+    const std::string missing = (folder / "missing.dat").string();
+    const std::vector<Case> cases = {
+        {"missing file", {"decode", missing}, 2, "cannot open"},
+        {"a folder", {"decode", folder.Path().string()}, 2, "cannot open"},
+        {"no file", {"decode"}, 1, "no packet file"},
+        {"unknown option", {"decode", missing, "--fast"}, 1, "unexpected argument '--fast'"},
+        {"two files", {"decode", missing, missing}, 1, "unexpected argument"},
+        {"unknown command", {"encode"}, 1, "unknown command 'encode'"},
+    };
+    for (const Case& c : cases) {
+        const auto result = RunProcess(NIMBRA_CLI_PATH, c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+        EXPECT_NE(result.err.find(c.errorText), std::string::npos) << c.name << ": " << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.name;
+        EXPECT_EQ(result.out, "") << c.name;
+    }
+}
+
+TEST_F(DecodeCommandTest, HelpExplainsTheCommand) {
+    const auto result = RunProcess(NIMBRA_CLI_PATH, {"decode", "--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("usage: nimbra-cli decode FILE.dat"), std::string::npos);
+    EXPECT_NE(result.out.find("--stats"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nimbra

@@ -1,0 +1,159 @@
+#include "tools/decode_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "link/acquisition_state.h"
+#include "link/decoder_output.h"
+#include "link/frame_decoder.h"
+#include "link/packet_file_reader.h"
+#include "tools/exit_codes.h"
+
+namespace nimbra::cli {
+
+namespace {
+
+struct DecodeOptions {
+    std::string file;
+    bool stats = false;
+    bool quiet = false;
+};
+
+struct DecodeStats {
+    std::uint64_t frames = 0;
+    std::uint64_t payloadBytes = 0;
+    std::uint64_t noiseBytes = 0;
+    std::uint64_t badChecksum = 0;
+    std::uint64_t badEndByte = 0;
+    std::uint64_t oversizeLengths = 0;
+    std::uint64_t truncatedFrames = 0;
+};
+
+// Console lines go to standard output as the console would show them; the log file is not written.
+class StandardOutput final : public DecoderOutput {
+  public:
+    explicit StandardOutput(bool quiet) : quiet_(quiet) {}
+    void Console(std::string_view text) override {
+        if (!quiet_) std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    void Log(std::string_view) override {}
+
+  private:
+    bool quiet_;
+};
+
+std::optional<DecodeOptions> ParseOptions(std::span<const std::string_view> arguments) {
+    DecodeOptions options;
+    for (std::string_view argument : arguments) {
+        if (argument == "--stats") {
+            options.stats = true;
+        } else if (argument == "--quiet") {
+            options.quiet = true;
+        } else if (argument.starts_with("--") || !options.file.empty()) {
+            std::fprintf(stderr,
+                         "nimbra-cli decode: unexpected argument '%.*s' (see nimbra-cli decode --help)\n",
+                         static_cast<int>(argument.size()), argument.data());
+            return std::nullopt;
+        } else {
+            options.file = argument;
+        }
+    }
+    if (options.file.empty()) {
+        std::fprintf(stderr, "nimbra-cli decode: no packet file given (see nimbra-cli decode --help)\n");
+        return std::nullopt;
+    }
+    return options;
+}
+
+void PrintStats(const DecodeStats& stats) {
+    std::printf(
+        "frames: %llu\npayload bytes: %llu\nnoise bytes skipped: %llu\nbad checksum: %llu\nbad end byte: "
+        "%llu\n"
+        "oversize lengths skipped: %llu\ntruncated frames: %llu\n",
+        static_cast<unsigned long long>(stats.frames), static_cast<unsigned long long>(stats.payloadBytes),
+        static_cast<unsigned long long>(stats.noiseBytes), static_cast<unsigned long long>(stats.badChecksum),
+        static_cast<unsigned long long>(stats.badEndByte),
+        static_cast<unsigned long long>(stats.oversizeLengths),
+        static_cast<unsigned long long>(stats.truncatedFrames));
+}
+
+}  // namespace
+
+void PrintDecodeHelp() {
+    std::printf(
+        "usage: nimbra-cli decode FILE.dat [--stats] [--quiet]\n"
+        "\n"
+        "Decodes a packet file recorded by NIMBRA (device frames back to back) at full speed and prints\n"
+        "the console lines the decoder writes for each frame: \"config > ...\" and, once the device has\n"
+        "sent a message, \"message> ...\".\n"
+        "\n"
+        "The file is scanned as playback scans it: a 0x01 byte whose two length bytes and their complement\n"
+        "add up to 0xFFFF starts a frame of that many payload bytes, followed by its checksum and end\n"
+        "byte; every other byte is noise and skipped. A frame declaring more than 2040 payload bytes is\n"
+        "skipped. As in playback, frames are decoded whatever their checksum and end byte say; these are\n"
+        "only counted.\n"
+        "\n"
+        "  --stats   after the lines, print counts: frames, payload bytes, noise bytes skipped, frames with\n"
+        "            a bad checksum or end byte, oversize lengths skipped, frames cut off by the file's end\n"
+        "  --quiet   leave out the console lines (useful with --stats)\n"
+        "\n"
+        "Exit codes: 0 done, 1 bad arguments, 2 the file cannot be opened or read.\n");
+}
+
+int RunDecode(std::span<const std::string_view> arguments) {
+    for (std::string_view argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            PrintDecodeHelp();
+            return kExitOk;
+        }
+    }
+    const std::optional<DecodeOptions> options = ParseOptions(arguments);
+    if (!options) return kExitUsage;
+
+    PacketFileReader reader;
+    if (!reader.Open(options->file)) {
+        std::fprintf(stderr, "nimbra-cli decode: cannot open '%s': %s\n", options->file.c_str(),
+                     std::strerror(errno));
+        return kExitFileError;
+    }
+    AcquisitionState state;
+    state.SetInitialValues();
+    StandardOutput output(options->quiet);
+    FrameDecoder decoder(state, output);
+    DecodeStats stats;
+    using Kind = PacketFileReader::ItemKind;
+    for (auto item = reader.Next(); item.kind != Kind::End; item = reader.Next()) {
+        switch (item.kind) {
+            case Kind::Frame:
+                ++stats.frames;
+                stats.payloadBytes += item.payload.size();
+                stats.badChecksum += item.checksumOk ? 0 : 1;
+                stats.badEndByte += item.endByteOk ? 0 : 1;
+                if (!item.payload.empty()) decoder.DecodePayload(item.payload);
+                break;
+            case Kind::Noise:
+                ++stats.noiseBytes;
+                break;
+            case Kind::OversizeLength:
+                ++stats.oversizeLengths;
+                break;
+            case Kind::TruncatedFrame:
+                ++stats.truncatedFrames;
+                break;
+            case Kind::End:
+                break;
+        }
+    }
+    if (options->stats) PrintStats(stats);
+    std::fflush(stdout);
+    if (reader.ReadFailed()) {
+        std::fprintf(stderr, "nimbra-cli decode: reading '%s' failed part way\n", options->file.c_str());
+        return kExitFileError;
+    }
+    return kExitOk;
+}
+
+}  // namespace nimbra::cli

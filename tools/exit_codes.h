@@ -1,0 +1,9 @@
+#pragma once
+
+namespace nimbra::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 1;
+inline constexpr int kExitFileError = 2;
+
+}  // namespace nimbra::cli

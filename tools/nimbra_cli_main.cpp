@@ -1,0 +1,37 @@
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "tools/decode_command.h"
+#include "tools/exit_codes.h"
+
+namespace {
+
+void PrintHelp() {
+    std::printf(
+        "usage: nimbra-cli COMMAND [ARGUMENTS]\n"
+        "\n"
+        "The headless side of NIMBRA, the touch-controller evaluation tool.\n"
+        "\n"
+        "commands:\n"
+        "  decode FILE.dat [--stats] [--quiet]   decode a recorded packet file and print its console lines\n"
+        "  help                                  this text\n"
+        "\n"
+        "Run 'nimbra-cli COMMAND --help' for the details of a command.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (arguments.empty() || arguments[0] == "help" || arguments[0] == "--help" || arguments[0] == "-h") {
+        PrintHelp();
+        return arguments.empty() ? nimbra::cli::kExitUsage : nimbra::cli::kExitOk;
+    }
+    const std::string_view command = arguments[0];
+    const std::span<const std::string_view> rest(arguments.begin() + 1, arguments.end());
+    if (command == "decode") return nimbra::cli::RunDecode(rest);
+    std::fprintf(stderr, "nimbra-cli: unknown command '%.*s' (see nimbra-cli --help)\n",
+                 static_cast<int>(command.size()), command.data());
+    return nimbra::cli::kExitUsage;
+}
