@@ -41,6 +41,7 @@ std::optional<std::size_t> FrameQueue::TryPop(std::span<std::uint8_t> destinatio
 
 std::optional<std::size_t> FrameQueue::WaitPop(std::span<std::uint8_t> destination,
                                                std::chrono::milliseconds timeout) {
+    if (timeout <= std::chrono::milliseconds::zero()) return TryPop(destination);
     std::unique_lock lock(mutex_);
     if (!arrived_.wait_for(lock, timeout, [this] { return size_ > 0; })) return std::nullopt;
     return PopLocked(destination);
