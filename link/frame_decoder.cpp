@@ -182,7 +182,7 @@ class FrameDecoder::Walk {
     DecoderCounters& counters_;
 };
 
-FrameDecoder::FrameDecoder(AcquisitionState& state, DecoderOutput& output) : state_(state), output_(output) {
+FrameDecoder::FrameDecoder(AcquisitionState& state, ConsoleOutput& output) : state_(state), output_(output) {
     configText_.reserve(512);
     line_.reserve(512);
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "link/acquisition_state.h"
-#include "link/decoder_output.h"
+#include "link/console_output.h"
 #include "link/frame_format.h"
 #include "link/frame_queue.h"
 
@@ -35,7 +35,7 @@ struct DecoderCounters {
 // console and the log. Bytes a record would read beyond the end of its payload read as zero.
 class FrameDecoder {
   public:
-    FrameDecoder(AcquisitionState& state, DecoderOutput& output);
+    FrameDecoder(AcquisitionState& state, ConsoleOutput& output);
 
     // Decodes at most one frame from the queue, waiting up to wait for one to arrive. Frames with an
     // empty payload count as no frame. True when a frame was decoded.
@@ -49,7 +49,7 @@ class FrameDecoder {
     class Walk;
 
     AcquisitionState& state_;
-    DecoderOutput& output_;
+    ConsoleOutput& output_;
     std::array<std::uint8_t, kMaxPayloadBytes> payload_{};
     std::string configText_;
     std::string line_;

@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "link/decoder_output.h"
+#include "link/console_output.h"
 
 namespace nimbra::testing {
 
 // Keeps what the decoder wrote, for comparison.
-class RecordingOutput final : public DecoderOutput {
+class RecordingOutput final : public ConsoleOutput {
   public:
     void Console(std::string_view text) override { console.append(text); }
     void Log(std::string_view text) override { log.append(text); }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+#include "link/console_output.h"
+#include "link/i2c_values.h"
+#include "link/reply_assembler.h"
+#include "link/run_flags.h"
+#include "link/text_sender.h"
+
+namespace nimbra {
+
+// Drives the serial-to-I2C bridge board: one command, one awaited reply. Used by the bridge worker,
+// and for switching the bridge off by whoever stops a run.
+class BridgeProtocol {
+  public:
+    static constexpr std::chrono::milliseconds kReplyTimeout{2000};
+    static constexpr std::chrono::milliseconds kWriteReplyTimeout{1000};
+    // How much longer a reply still awaited from an earlier command may take before the next command.
+    static constexpr std::chrono::milliseconds kEarlierReplyGrace{100};
+
+    BridgeProtocol(RunFlags& flags, I2cValues& values, ReplyAssembler& replies, TextSender& sender,
+                   ConsoleOutput& console);
+
+    // Sends the command (nothing when it is empty) and waits for the next reply; the state after it.
+    ReplyState Exchange(std::string_view command, std::chrono::milliseconds timeout);
+    // Off, set device, run. False, with the run marked stopped, when the bridge does not answer.
+    bool BridgeStart(int modelIndex);
+    void SendDeviceAddress();
+    void PendingWrite();
+    void PollOnce();
+    // Switches the bridge off in the bridge modes; does nothing in UART mode.
+    void BridgeOff();
+
+  private:
+    void AwaitEarlierReply();
+
+    RunFlags& flags_;
+    I2cValues& values_;
+    ReplyAssembler& replies_;
+    TextSender& sender_;
+    ConsoleOutput& console_;
+};
+
+}  // namespace nimbra

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "link/frame_assembler.h"
+#include "link/frame_queue.h"
+#include "link/frame_recorder.h"
+#include "link/i2c_values.h"
+#include "link/reply_assembler.h"
+#include "link/run_flags.h"
+#include "link/serial_link.h"
+
+namespace nimbra {
+
+// Everything between the serial port and the decoder, created once by the application (or a test)
+// and handed to the run controller, the windows and playback.
+struct DeviceLink {
+    explicit DeviceLink(SerialPortBackend& backend)
+        : serial(backend, assembler, replies, flags.protocolMode) {}
+
+    RunFlags flags;
+    I2cValues i2c;
+    FrameQueue frames;
+    FrameRecorder recorder;
+    FrameAssembler assembler{frames, &recorder};
+    ReplyAssembler replies;
+    SerialLink serial;
+};
+
+}  // namespace nimbra

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "link/acquisition_state.h"
+#include "link/bridge_protocol.h"
+#include "link/console_output.h"
+#include "link/device_link.h"
+#include "link/frame_decoder.h"
+#include "link/run_view.h"
+#include "link/task_queue.h"
+#include "link/text_sender.h"
+
+namespace nimbra {
+
+struct PortChoice {
+    std::string portName;
+    int baudRate = 115200;
+    int modelIndex = 0;
+};
+
+inline constexpr const char* kNoPortMessage = "Error: Check your Comport";
+inline constexpr const char* kOpenFailedMessage = "The initialization of COM port was failed!!!";
+inline constexpr const char* kQueueFullMessage = "m_QueueRead FULL!";
+
+// Starts, pauses and stops acquisition runs. Requests that wait for the device (start, stop, the
+// repeated one-letter commands) are carried out in order on the controller's own thread, so no caller
+// ever waits for them; one worker thread drives each run: the UART worker decodes frames, the bridge
+// worker polls the bridge board.
+class RunController : public TextSender {
+  public:
+    RunController(DeviceLink& link, AcquisitionState& state, RunView& view, ConsoleOutput& console);
+    RunController(const RunController&) = delete;
+    RunController& operator=(const RunController&) = delete;
+    // Stops a run as RUN would and waits for its threads.
+    ~RunController() override;
+
+    // RUN: starts a run when none is active, otherwise stops it.
+    void OnRun(PortChoice choice);
+    void OnPause();
+    // The once-a-second countdown, on the user-interface thread.
+    void CountdownTick(bool timerChecked);
+    // Writes the text while the port is open; nothing otherwise.
+    void SendText(std::string_view text) override;
+    // Sends the text, and again 100 ms later, while a run is active.
+    void SendTwice(std::string text);
+    // Waits until every request made so far has been carried out (not from a RunView call).
+    void WaitUntilIdle();
+
+    BridgeProtocol& Bridge() { return bridge_; }
+
+  private:
+    void Start(const PortChoice& choice);
+    void Stop();
+    bool OpenPort(const PortChoice& choice);
+    void ClosePort();
+    void SendTwiceNow(std::string_view text);
+    void UartWorker();
+    void BridgeWorker(int modelIndex);
+    void FinishWorker();
+    void WaitWhilePaused();
+    void JoinWorker();
+    void OnPortFailed(const std::string& reason);
+
+    DeviceLink& link_;
+    AcquisitionState& state_;
+    RunView& view_;
+    ConsoleOutput& console_;
+    FrameDecoder decoder_;
+    BridgeProtocol bridge_;
+    std::thread worker_;  // touched only on the controller's thread
+    std::atomic<bool> queueFullShown_{false};
+    TaskQueue tasks_;  // last, so its thread ends before the members it uses
+};
+
+}  // namespace nimbra

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace nimbra {
+
+// Sends command text to the device; nothing is sent while no port is open.
+class TextSender {
+  public:
+    virtual ~TextSender() = default;
+    virtual void SendText(std::string_view text) = 0;
+};
+
+}  // namespace nimbra
