@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "link/record_encoder.h"
-#include "tests/link/recording_decoder.h"
+#include "tests/link/recording_output.h"
 
 namespace nimbra {
 namespace {
@@ -51,10 +51,10 @@ TEST_F(FrameDecoderTest, EchoesTheConfigurationTextToConsoleAndLog) {
          "config > [2,3](1);\n"},
     };
     for (const Case& c : cases) {
-        output = {};
+        output.Clear();
         Decode(c.payload);
-        EXPECT_EQ(output.console, c.console) << c.name;
-        EXPECT_EQ(output.log, c.console.substr(std::string("config > ").size())) << c.name;
+        EXPECT_EQ(output.ConsoleText(), c.console) << c.name;
+        EXPECT_EQ(output.LogText(), c.console.substr(std::string("config > ").size())) << c.name;
     }
 }
 
@@ -63,8 +63,8 @@ TEST_F(FrameDecoderTest, RepeatsTheLastDeviceMessageAfterEveryFrame) {
     Decode(first.Message("fw 1.2 %d"));
     RecordEncoder second;
     Decode(second.ScreenSize(2, 800, 480));
-    EXPECT_EQ(output.console, "config > \nmessage> fw 1.2 %d\nconfig > [800,480](2);\nmessage> fw 1.2 %d\n");
-    EXPECT_EQ(output.log, "\n[800,480](2);\n");
+    EXPECT_EQ(output.ConsoleText(), "config > \nmessage> fw 1.2 %d\nconfig > [800,480](2);\nmessage> fw 1.2 %d\n");
+    EXPECT_EQ(output.LogText(), "\n[800,480](2);\n");
     EXPECT_EQ(Data().deviceMessage, "fw 1.2 %d");
 }
 
@@ -216,9 +216,9 @@ TEST_F(FrameDecoderTest, BytesPastTheEndOfThePayloadReadAsZero) {
     AcquisitionData data = Data();
     EXPECT_EQ((std::vector<int>(data.rawArray.begin(), data.rawArray.begin() + 5)),
               (std::vector<int>{5, 0, 0, 0, 7}));
-    output = {};
+    output.Clear();
     Decode(Bytes{kTouchReport2D, 0x00, 0x06, 0x02, 0x00, 0x00, 0x64});
-    EXPECT_EQ(output.console, "config > (100,0),(0,0),\n");
+    EXPECT_EQ(output.ConsoleText(), "config > (100,0),(0,0),\n");
     EXPECT_GE(decoder.Counters().recordsTruncated, 2u);
 }
 
@@ -234,7 +234,7 @@ TEST_F(FrameDecoderTest, DecodeFrameTakesFramesFromTheQueueInOrder) {
         << "an empty frame counts as none";
     EXPECT_TRUE(decoder.DecodeFrame(frames, std::chrono::milliseconds(0)));
     EXPECT_FALSE(decoder.DecodeFrame(frames, std::chrono::milliseconds(0)));
-    EXPECT_EQ(output.console, "config > [10,20](1);\nconfig > [30,40](1);\n");
+    EXPECT_EQ(output.ConsoleText(), "config > [10,20](1);\nconfig > [30,40](1);\n");
 }
 
 TEST_F(FrameDecoderTest, ClearTouchHistoryEmptiesEveryEntryButKeepsTheCounts) {

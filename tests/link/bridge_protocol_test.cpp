@@ -1,0 +1,131 @@
+#include "link/bridge_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include "link/bridge_commands.h"
+#include "link/i2c_values.h"
+#include "tests/link/recording_output.h"
+
+namespace nimbra {
+namespace {
+
+// Answers every command at once, as a quick bridge board would, and keeps what was sent.
+class AnsweringSender final : public TextSender {
+public:
+    explicit AnsweringSender(ReplyAssembler& replies) : replies_(replies) {}
+    void SendText(std::string_view text) override {
+        sent.emplace_back(text);
+        if (!answer) return;
+        ByteQueue queue;
+        for (char c : std::string("$OK#OK")) queue.Push(static_cast<std::uint8_t>(c));
+        replies_.PumpReplyBytes(queue);
+    }
+    std::vector<std::string> sent;
+    bool answer = true;
+
+private:
+    ReplyAssembler& replies_;
+};
+
+class BridgeProtocolTest : public ::testing::Test {
+protected:
+    std::vector<std::string> PollOnce(Protocol mode) {
+        flags.protocolMode = static_cast<int>(mode);
+        sender.sent.clear();
+        bridge.PollOnce();
+        return sender.sent;
+    }
+
+    RunFlags flags;
+    I2cValues values;
+    ReplyAssembler replies;
+    AnsweringSender sender{replies};
+    testing::RecordingOutput console;
+    BridgeProtocol bridge{flags, values, replies, sender, console};
+};
+
+TEST_F(BridgeProtocolTest, PollsWithTheReadCommandOfTheAddressing) {
+    EXPECT_EQ(PollOnce(Protocol::I2c10Bit), std::vector<std::string>{"$QV52,008e,0080,0081,0082,0083#QV"});
+    EXPECT_EQ(PollOnce(Protocol::I2c7Bit), std::vector<std::string>{"$QV7bit,0008#OK"});
+    EXPECT_EQ(PollOnce(Protocol::Uart), std::vector<std::string>{});
+    values.readLength = 0x1234;
+    values.addr7bit = 0x7f;
+    EXPECT_EQ(PollOnce(Protocol::I2c7Bit), std::vector<std::string>{"$QV7bit,1234#OK"});
+    EXPECT_EQ(PollOnce(Protocol::I2c10Bit)[0], "$QV52,007f,0080,0081,0082,0083#QV");
+}
+
+TEST_F(BridgeProtocolTest, APendingWriteGoesOutOnceBeforeTheRead) {
+    struct Case {
+        const char* name;
+        Protocol mode;
+        int write1, write2;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        {"7-bit with both values", Protocol::I2c7Bit, 0x12, 0x34, {"$QV7wbit,0012,0034#OK", "$QV7bit,0008#OK"}},
+        {"7-bit needs both values", Protocol::I2c7Bit, 0x12, kNoPendingWrite, {"$QV7bit,0008#OK"}},
+        {"10-bit sends the second value whatever it is", Protocol::I2c10Bit, 5, 0,
+         {"$QV10wbit,008e,0005,0000#QV", "$QV52,008e,0080,0081,0082,0083#QV"}},
+        {"10-bit needs the first value", Protocol::I2c10Bit, kNoPendingWrite, 7,
+         {"$QV52,008e,0080,0081,0082,0083#QV"}},
+    };
+    for (const Case& c : cases) {
+        values.SetPendingWrite(c.write1, c.write2);
+        EXPECT_EQ(PollOnce(c.mode), c.sent) << c.name;
+        EXPECT_EQ(PollOnce(c.mode).size(), 1u) << c.name << ": nothing stays pending";
+    }
+}
+
+TEST_F(BridgeProtocolTest, ExchangeReportsATimeOutWhenNoReplyComes) {
+    sender.answer = false;
+    EXPECT_EQ(bridge.Exchange("$x#OK", std::chrono::milliseconds(20)), ReplyState::TimedOut);
+    sender.answer = true;
+    EXPECT_EQ(bridge.Exchange("$x#OK", std::chrono::milliseconds(2000)), ReplyState::Complete);
+    EXPECT_EQ(replies.ReplyText(), "$OK#OK");
+    EXPECT_EQ(bridge.Exchange("", std::chrono::milliseconds(20)), ReplyState::TimedOut) << "nothing to send";
+}
+
+TEST_F(BridgeProtocolTest, StartSwitchesOffThenSetsTheDeviceAndRunsIt) {
+    flags.protocolMode = static_cast<int>(Protocol::I2c10Bit);
+    flags.stopped = 0;
+    EXPECT_TRUE(bridge.BridgeStart(0));
+    EXPECT_EQ(sender.sent, (std::vector<std::string>{"$set_status,0006#OK", "$set_status,0006#OK", "$SD,0092#O%",
+                                                     "$set_status,0007#OK"}));
+    EXPECT_EQ(console.ConsoleText(), " START\n Varnix8200 Off\n Set Device\n Run Varnix8200\n Please wait !!\n");
+    EXPECT_EQ(flags.stopped, 0);
+}
+
+TEST_F(BridgeProtocolTest, BridgeOffSendsNothingInUartMode) {
+    flags.protocolMode = static_cast<int>(Protocol::Uart);
+    bridge.BridgeOff();
+    EXPECT_TRUE(sender.sent.empty());
+    EXPECT_EQ(console.ConsoleText(), "");
+}
+
+TEST(I2cFieldParsing, ReadsAsFarAsTheTextFormsANumber) {
+    struct Case {
+        const char* text;
+        int hex;
+        int decimal;
+    };
+    const std::vector<Case> cases = {
+        {"8e", 0x8e, 8},     {"1A", 26, 1},        {"1a", 26, 1},        {"", 0, 0},
+        {"zz", 0, 0},        {"12g", 0x12, 12},    {" 7", 7, 7},         {"-5", -5, -5},
+        {"0x1f", 0x1f, 0},   {"0xg", 0, 0},        {"ffffffffff", 2147483647, 0},
+        {"99999999999", 2147483647, 2147483647},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseHexPrefix(c.text), c.hex) << '"' << c.text << '"';
+        EXPECT_EQ(ParseDecimalPrefix(c.text), c.decimal) << '"' << c.text << '"';
+    }
+}
+
+TEST(BridgeCommandTexts, NumbersAreFourLowerCaseHexDigitsAtLeast) {
+    EXPECT_EQ(SetStatusCommand(7), "$set_status,0007#OK");
+    EXPECT_EQ(DeviceAddressCommand(0x8e), "$QVdevAddr,008e#OK");
+    EXPECT_EQ(Read7BitCommand(0x12345), "$QV7bit,12345#OK");
+    EXPECT_EQ(Write7BitCommand(-1, 0xAB), "$QV7wbit,ffffffff,00ab#OK");
+}
+
+}  // namespace
+}  // namespace nimbra

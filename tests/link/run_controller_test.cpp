@@ -1,0 +1,229 @@
+#include "link/run_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "link/bridge_commands.h"
+#include "link/frame_format.h"
+#include "link/record_encoder.h"
+#include "tests/link/fake_serial_port.h"
+#include "tests/link/recording_output.h"
+#include "tests/link/recording_run_view.h"
+#include "tests/link/wait_until.h"
+
+namespace nimbra {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::WaitUntil;
+
+class RunControllerTest : public ::testing::Test {
+protected:
+    RunControllerTest() { state.SetInitialValues(); }
+
+    void StartRun(Protocol protocol = Protocol::Uart) {
+        link.flags.protocolMode = static_cast<int>(protocol);
+        controller.OnRun(port);
+        ASSERT_TRUE(view.WaitFor("running", 5s));
+    }
+    void StopRun() {
+        controller.OnRun(port);
+        controller.WaitUntilIdle();
+    }
+    std::uint64_t FramesDecoded() const { return state.Read([](const AcquisitionData& d) { return d.framesDecoded; }); }
+    std::size_t CountCommands(const std::string& command) const {
+        const auto commands = device.Commands();
+        return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
+    }
+
+    PortChoice port{"fake0", 500000, 0};
+    testing::FakeDevice device;
+    testing::FakeBackend backend{device};
+    DeviceLink link{backend};
+    AcquisitionState state;
+    testing::RecordingRunView view;
+    testing::RecordingOutput console;
+    RunController controller{link, state, view, console};
+};
+
+TEST_F(RunControllerTest, UartRunSendsTheRunCommandTwiceAndDecodesUntilStopped) {
+    state.Modify([](AcquisitionData& data) { data.rawArray.fill(9); });
+    StartRun();
+    EXPECT_EQ(backend.lastPortName, "fake0");
+    EXPECT_EQ(backend.lastBaudRate, 500000);
+    ASSERT_TRUE(device.WaitForWritten("rr", 5s));
+    EXPECT_TRUE(WaitUntil([&] { return state.Read([](const AcquisitionData& d) { return d.rawArray[0] == 0; }); }))
+        << "a run starts from a cleared raw array";
+    device.Send(EncodeFrame(RecordEncoder().ScreenSize(2, 800, 480).Take()));
+    ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() == 1; }));
+    EXPECT_NE(console.ConsoleText().find(" Please wait !!\nconfig > [800,480](2);\n"), std::string::npos);
+    EXPECT_EQ(console.LogText(), "[800,480](2);\n");
+
+    StopRun();
+    EXPECT_TRUE(link.flags.IsStopped());
+    EXPECT_FALSE(link.flags.portOpen);
+    EXPECT_FALSE(link.serial.IsConnected());
+    EXPECT_EQ(view.Events().back(), "controls");
+    EXPECT_EQ(device.Written(), "rr");
+}
+
+TEST_F(RunControllerTest, PauseHoldsDecodingUntilRestarted) {
+    StartRun();
+    controller.OnPause();
+    EXPECT_TRUE(view.WaitFor("paused", 1s));
+    device.Send(EncodeFrame(RecordEncoder().ScreenSize(1, 1, 1).Take()));
+    std::this_thread::sleep_for(150ms);  // long enough for an unpaused worker to decode it many times over
+    EXPECT_EQ(FramesDecoded(), 0u);
+    controller.OnPause();
+    EXPECT_TRUE(view.WaitFor("unpaused", 1s));
+    EXPECT_TRUE(WaitUntil([&] { return FramesDecoded() == 1; }));
+    StopRun();
+}
+
+TEST_F(RunControllerTest, APortThatCannotBeUsedIsReportedAndTheRunDoesNotStart) {
+    struct Case {
+        const char* name;
+        std::string portName;
+        bool refuse;
+        std::string errorStart;
+    };
+    const std::vector<Case> cases = {
+        {"no port chosen", "", false, kNoPortMessage},
+        {"port in use", "fake0", true, std::string(kOpenFailedMessage) + "\nfake0: Permission error"},
+    };
+    for (const Case& c : cases) {
+        view.Clear();
+        device.refuseOpen = c.refuse;
+        controller.OnRun({c.portName, 115200, 0});
+        controller.WaitUntilIdle();
+        const auto errors = view.Errors();
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_EQ(errors[0].substr(0, c.errorStart.size()), c.errorStart) << c.name;
+        EXPECT_TRUE(link.flags.IsStopped()) << c.name;
+        EXPECT_FALSE(link.flags.portOpen) << c.name;
+        EXPECT_EQ(view.Events().back(), "controls") << c.name;
+    }
+    EXPECT_EQ(device.Opens(), 0);
+}
+
+TEST_F(RunControllerTest, AnUnpluggedPortStopsTheRunWithOneReport) {
+    StartRun();
+    device.Unplug();
+    ASSERT_TRUE(view.WaitFor("idle", 5s));
+    controller.WaitUntilIdle();
+    const auto errors = view.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("The connection to fake0 was lost"), std::string::npos) << errors[0];
+    EXPECT_TRUE(link.flags.IsStopped());
+    EXPECT_FALSE(link.flags.portOpen);
+    EXPECT_EQ(device.ReadsWhileFailed(), 1) << "the reader gives up on the first failed read";
+}
+
+TEST_F(RunControllerTest, SendsOnlyWhileThePortIsOpenAndRepeatsOnlyDuringARun) {
+    controller.SendText("x");
+    controller.SendTwice("m");
+    controller.WaitUntilIdle();
+    EXPECT_EQ(device.Written(), "");
+    StartRun();
+    ASSERT_TRUE(device.WaitForWritten("rr", 5s));
+    controller.SendText("x");
+    controller.SendTwice("m");
+    controller.WaitUntilIdle();
+    EXPECT_EQ(device.Written(), "rrxmm");
+    StopRun();
+}
+
+TEST_F(RunControllerTest, TheCountdownShowsEachSecondAndSoundsOnZero) {
+    struct Case {
+        const char* name;
+        int reload;
+        bool running, timerChecked, paused;
+        int ticks;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"one second", 1, true, true, false, 4, {"countdown:01", "countdown:00", "sound", "countdown:01", "countdown:00", "sound"}},
+        {"ten seconds", 10, true, true, false, 2, {"countdown:10", "countdown:09"}},
+        {"timer unchecked", 1, true, false, false, 3, {}},
+        {"paused", 1, true, true, true, 3, {}},
+        {"no run", 1, false, true, false, 3, {}},
+    };
+    for (const Case& c : cases) {
+        view.Clear();
+        link.flags.countdownReload = c.reload;
+        link.flags.countdownValue = c.reload;
+        link.flags.stopped = c.running ? 0 : 1;
+        link.flags.paused = c.paused;
+        for (int i = 0; i < c.ticks; ++i) controller.CountdownTick(c.timerChecked);
+        EXPECT_EQ(view.Events(), c.events) << c.name;
+    }
+    link.flags.stopped = 1;
+    link.flags.paused = false;
+}
+
+TEST_F(RunControllerTest, PauseTogglesAndRestartsTheCountdown) {
+    link.flags.countdownReload = 7;
+    link.flags.countdownValue = 2;
+    controller.OnPause();
+    EXPECT_TRUE(link.flags.paused);
+    EXPECT_EQ(link.flags.countdownValue, 7);
+    link.flags.countdownValue = 3;
+    controller.OnPause();
+    EXPECT_FALSE(link.flags.paused);
+    EXPECT_EQ(link.flags.countdownValue, 7);
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"paused", "unpaused"}));
+}
+
+class BridgeRunTest : public RunControllerTest, public ::testing::WithParamInterface<Protocol> {};
+
+TEST_P(BridgeRunTest, StartsTheBridgePollsAndSwitchesItOff) {
+    const Protocol mode = GetParam();
+    const std::string read = mode == Protocol::I2c10Bit ? "$QV52,008e,0080,0081,0082,0083#QV" : "$QV7bit,0008#OK";
+    const std::string write = mode == Protocol::I2c10Bit ? "$QV10wbit,008e,0012,0034#QV" : "$QV7wbit,0012,0034#OK";
+    const std::string off = "$set_status,0006#OK";
+    device.AnswerCommandsWith("$OK#OK");
+    link.i2c.SetPendingWrite(0x12, 0x34);
+    StartRun(mode);
+    ASSERT_TRUE(WaitUntil([&] { return CountCommands(read) >= 3; }));
+    StopRun();
+    const auto commands = device.Commands();
+    const std::vector<std::string> opening(commands.begin(), commands.begin() + 7);
+    EXPECT_EQ(opening, (std::vector<std::string>{off, off, "$SD,0092#O%", "$set_status,0007#OK",
+                                                 "$QVdevAddr,008e#OK", write, read}));
+    EXPECT_EQ(CountCommands(write), 1u) << "a write is sent once";
+    EXPECT_EQ(std::vector<std::string>(commands.end() - 2, commands.end()), (std::vector<std::string>{off, off}));
+    EXPECT_EQ(CountCommands(off), 4u);
+    const std::string text = console.ConsoleText();
+    EXPECT_EQ(text.find(" START\n Varnix8200 Off\n Set Device\n Run Varnix8200\n Please wait !!\n"), 0u) << text;
+    EXPECT_NE(text.find("$OK#OK\n$OK#OK\n"), std::string::npos);
+    EXPECT_EQ(console.LogText().substr(0, 14), "$OK#OK\n$OK#OK\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAddressings, BridgeRunTest, ::testing::Values(Protocol::I2c10Bit, Protocol::I2c7Bit));
+
+TEST_F(RunControllerTest, ASilentBridgeEndsTheRunByItselfAndTheNextRunKeepsThePort) {
+    device.AnswerCommandsWith("");
+    StartRun(Protocol::I2c7Bit);
+    ASSERT_TRUE(view.WaitFor("controls", 1s));
+    view.Clear();
+    ASSERT_TRUE(WaitUntil([&] { return link.flags.IsStopped(); }, 10s));
+    ASSERT_TRUE(view.WaitFor("controls", 10s)) << "the worker ends by itself";
+    EXPECT_TRUE(link.flags.portOpen) << "the port stays open";
+    EXPECT_EQ(console.ConsoleText(), " START\n Varnix8200 Off\n Set Device\n Varnix8200 Off\n");
+    EXPECT_EQ(device.Commands(), (std::vector<std::string>{"$set_status,0006#OK", "$set_status,0006#OK",
+                                                            "$SD,0092#O%", "$QVdevAddr,008e#OK", "$QV7bit,0008#OK",
+                                                            "$set_status,0006#OK", "$set_status,0006#OK"}));
+
+    device.AnswerCommandsWith("$OK#OK");
+    controller.OnRun(port);
+    ASSERT_TRUE(WaitUntil([&] { return CountCommands("$QV7bit,0008#OK") >= 3; }));
+    EXPECT_EQ(device.Opens(), 1) << "the open port is used again";
+    StopRun();
+}
+
+TEST_F(RunControllerTest, OnlyTheFirstModelHasADeviceCommand) {
+    EXPECT_EQ(SetDeviceCommand(0), "$SD,0092#O%");
+    EXPECT_EQ(SetDeviceCommand(1), std::nullopt);
+}
+
+}  // namespace
+}  // namespace nimbra
