@@ -7,7 +7,7 @@
 #include <string>
 
 #include "link/acquisition_state.h"
-#include "link/decoder_output.h"
+#include "link/console_output.h"
 #include "link/frame_decoder.h"
 #include "link/packet_file_reader.h"
 #include "tools/exit_codes.h"
@@ -33,7 +33,7 @@ struct DecodeStats {
 };
 
 // Console lines go to standard output as the console would show them; the log file is not written.
-class StandardOutput final : public DecoderOutput {
+class StandardOutput final : public ConsoleOutput {
   public:
     explicit StandardOutput(bool quiet) : quiet_(quiet) {}
     void Console(std::string_view text) override {

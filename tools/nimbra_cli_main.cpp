@@ -4,6 +4,7 @@
 
 #include "tools/decode_command.h"
 #include "tools/exit_codes.h"
+#include "tools/monitor_command.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ void PrintHelp() {
         "\n"
         "commands:\n"
         "  decode FILE.dat [--stats] [--quiet]   decode a recorded packet file and print its console lines\n"
+        "  monitor --port PORT [options]         run the device on a serial port and print what arrives\n"
         "  help                                  this text\n"
         "\n"
         "Run 'nimbra-cli COMMAND --help' for the details of a command.\n");
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
     const std::string_view command = arguments[0];
     const std::span<const std::string_view> rest(arguments.begin() + 1, arguments.end());
     if (command == "decode") return nimbra::cli::RunDecode(rest);
+    if (command == "monitor") return nimbra::cli::RunMonitor(rest);
     std::fprintf(stderr, "nimbra-cli: unknown command '%.*s' (see nimbra-cli --help)\n",
                  static_cast<int>(command.size()), command.data());
     return nimbra::cli::kExitUsage;

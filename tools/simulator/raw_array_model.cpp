@@ -1,0 +1,56 @@
+#include "tools/simulator/raw_array_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/simulator/gesture_script.h"
+
+namespace nimbra::sim {
+
+namespace {
+
+// A finger covers about two cells across, as on a real panel with a few millimetres of pitch.
+constexpr double kFingerSpreadCells = 0.7;
+
+double CellsAcross(int coordinate, int panelRange, int cells) {
+    return static_cast<double>(coordinate) * cells / panelRange - 0.5;
+}
+
+}  // namespace
+
+RawArrayModel::RawArrayModel(int columns, int rows, int sampleWidth, std::uint32_t seed)
+    : columns_(columns),
+      rows_(rows),
+      baseline_(sampleWidth == 1 ? 8 : 100),
+      noiseAmplitude_(sampleWidth == 1 ? 3 : 12),
+      fingerPeak_(sampleWidth == 1 ? 100 : 1500),
+      lowest_(sampleWidth == 1 ? INT8_MIN : INT16_MIN),
+      highest_(sampleWidth == 1 ? INT8_MAX : INT16_MAX),
+      noise_(seed),
+      samples_(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {}
+
+int RawArrayModel::CellIndexUnder(const TouchPoint& touch) const {
+    const int column = std::clamp(touch.x * columns_ / kPanelWidth, 0, columns_ - 1);
+    const int row = std::clamp(touch.y * rows_ / kPanelHeight, 0, rows_ - 1);
+    return row * columns_ + column;
+}
+
+const std::vector<std::int32_t>& RawArrayModel::Render(std::span<const TouchPoint> touches) {
+    const auto noiseSpan = static_cast<std::uint32_t>(2 * noiseAmplitude_ + 1);
+    for (int row = 0; row < rows_; ++row) {
+        for (int column = 0; column < columns_; ++column) {
+            double value = baseline_ + static_cast<int>(noise_() % noiseSpan) - noiseAmplitude_;
+            for (const TouchPoint& touch : touches) {
+                const double dx = column - CellsAcross(touch.x, kPanelWidth, columns_);
+                const double dy = row - CellsAcross(touch.y, kPanelHeight, rows_);
+                value += fingerPeak_ *
+                         std::exp(-(dx * dx + dy * dy) / (2 * kFingerSpreadCells * kFingerSpreadCells));
+            }
+            samples_[static_cast<std::size_t>(row * columns_ + column)] =
+                std::clamp(static_cast<std::int32_t>(std::lround(value)), lowest_, highest_);
+        }
+    }
+    return samples_;
+}
+
+}  // namespace nimbra::sim

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "link/acquisition_state.h"
+
+namespace nimbra::sim {
+
+// What the sensor array reads: a flat baseline with a little noise, and a bump under every finger.
+// Values stay within the range of the sample width, so they travel unchanged in 8 or 16 bits.
+class RawArrayModel {
+  public:
+    RawArrayModel(int columns, int rows, int sampleWidth, std::uint32_t seed);
+
+    // The array, row by row, for fingers at these panel coordinates. Each call draws fresh noise.
+    const std::vector<std::int32_t>& Render(std::span<const TouchPoint> touches);
+
+    int Baseline() const { return baseline_; }
+    int NoiseAmplitude() const { return noiseAmplitude_; }
+    int FingerPeak() const { return fingerPeak_; }
+    // The cell a finger at these panel coordinates lies over.
+    int CellIndexUnder(const TouchPoint& touch) const;
+
+  private:
+    int columns_;
+    int rows_;
+    int baseline_;
+    int noiseAmplitude_;
+    int fingerPeak_;
+    std::int32_t lowest_;
+    std::int32_t highest_;
+    std::mt19937 noise_;
+    std::vector<std::int32_t> samples_;
+};
+
+}  // namespace nimbra::sim

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace nimbra::sim {
+
+enum class SimulatorProtocol {
+    Uart,    // the touch controller streams binary frames after "r"
+    Bridge,  // the serial-to-I2C bridge board answers text commands
+};
+
+struct SimulatorOptions {
+    SimulatorProtocol protocol = SimulatorProtocol::Uart;
+    int framesPerSecond = 100;
+    int columns = 21;
+    int rows = 13;
+    int sampleWidth = 2;  // bytes per raw-array sample: 1 or 2
+    bool touch3D = false;
+    std::uint32_t seed = 1;
+    // Caps the stream's byte rate (a pseudo-terminal ignores the baud rate); 0 leaves it uncapped.
+    int bytesPerSecond = 0;
+};
+
+// The largest frame rate the pacing can keep to on an ordinary machine.
+inline constexpr int kMaxFramesPerSecond = 2000;
+
+// Empty when a device with these options can run; otherwise what is wrong, as one line.
+std::string OptionsProblem(const SimulatorOptions& options);
+
+}  // namespace nimbra::sim
