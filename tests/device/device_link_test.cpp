@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include "link/device_link.h"
+#include "link/packet_file_reader.h"
+#include "link/playback.h"
+#include "link/qt_serial_port.h"
+#include "link/run_controller.h"
+#include "tests/link/recording_output.h"
+#include "tests/link/recording_run_view.h"
+#include "tests/link/wait_until.h"
+#include "tests/support/temp_folder.h"
+#include "tools/simulator/simulated_device.h"
+#include "tools/simulator/uart_frame_payloads.h"
+
+namespace nimbra {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::WaitUntil;
+
+// Counts the opens, to tell whether a run used the port that was already open.
+class CountingBackend final : public SerialPortBackend {
+public:
+    std::unique_ptr<SerialPort> Open(const std::string& name, int baud, std::string& error) override {
+        ++opens;
+        return real_.Open(name, baud, error);
+    }
+    std::unique_ptr<LinkThread> StartThread(std::function<void()> body) override {
+        return real_.StartThread(std::move(body));
+    }
+    std::atomic<int> opens{0};
+
+private:
+    QtSerialPortBackend real_;
+};
+
+class DeviceLinkTest : public ::testing::Test {
+protected:
+    DeviceLinkTest() { state.SetInitialValues(); }
+    ~DeviceLinkTest() override { device.reset(); }
+
+    void StartDevice(sim::SimulatorOptions options) {
+        device = std::make_unique<sim::SimulatedDevice>(options);
+        std::string error;
+        ASSERT_TRUE(device->Start(error)) << error;
+    }
+    void StartRun(Protocol protocol = Protocol::Uart) {
+        link.flags.protocolMode = static_cast<int>(protocol);
+        controller.OnRun({device->DevicePath(), 500000, 0});
+        ASSERT_TRUE(view.WaitFor("running", 5s)) << ::testing::PrintToString(view.Errors());
+    }
+    void StopRun() {
+        controller.OnRun({device->DevicePath(), 500000, 0});
+        controller.WaitUntilIdle();
+    }
+    std::uint64_t FramesDecoded() const {
+        return state.Read([](const AcquisitionData& d) { return d.framesDecoded; });
+    }
+    std::size_t Received(const std::string& command) const {
+        const auto commands = device->ReceivedCommands();
+        return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
+    }
+
+    std::unique_ptr<sim::SimulatedDevice> device;
+    CountingBackend backend;
+    DeviceLink link{backend};
+    AcquisitionState state;
+    testing::RecordingRunView view;
+    testing::RecordingOutput console;
+    RunController controller{link, state, view, console};
+};
+
+TEST_F(DeviceLinkTest, UartRunDecodesTheDevicesFramesUntilStopped) {
+    StartDevice({.protocol = sim::SimulatorProtocol::Uart, .framesPerSecond = 200});
+    StartRun();
+    ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() >= 20; }));
+    EXPECT_EQ(Received("r"), 2u);
+    const AcquisitionData data = state.Snapshot();
+    EXPECT_EQ(data.geometry.arrayColumns, 21);
+    EXPECT_EQ(data.geometry.arrayRows, 13);
+    EXPECT_EQ(data.geometry.arraySampleWidth, 2);
+    EXPECT_EQ(data.screenSizeX, 800);
+    EXPECT_EQ(data.screenSizeY, 480);
+    EXPECT_FALSE(data.deviceMessage.empty());
+    EXPECT_NE(console.ConsoleText().find("config > "), std::string::npos);
+
+    controller.OnPause();
+    ASSERT_TRUE(view.WaitFor("paused", 1s));
+    std::this_thread::sleep_for(50ms);  // let a decode in progress finish
+    const auto heldAt = FramesDecoded();
+    std::this_thread::sleep_for(150ms);  // 30 frames' time at 200 per second
+    EXPECT_EQ(FramesDecoded(), heldAt);
+    controller.OnPause();
+    EXPECT_TRUE(WaitUntil([&] { return FramesDecoded() > heldAt; }));
+
+    StopRun();
+    EXPECT_FALSE(link.serial.IsConnected());
+    EXPECT_FALSE(link.flags.portOpen);
+    EXPECT_TRUE(view.Errors().empty()) << view.Errors()[0];
+    EXPECT_EQ(link.assembler.Counters().badChecksum, 0u);
+}
+
+class BridgeDeviceTest : public DeviceLinkTest, public ::testing::WithParamInterface<Protocol> {};
+
+TEST_P(BridgeDeviceTest, PollsTheBridgeAndPrintsAndLogsItsReplies) {
+    const Protocol mode = GetParam();
+    const std::string read = mode == Protocol::I2c10Bit ? "$QV52,008e,0080,0081,0082,0083#QV" : "$QV7bit,0008#OK";
+    const std::string off = "$set_status,0006#OK";
+    StartDevice({.protocol = sim::SimulatorProtocol::Bridge});
+    StartRun(mode);
+    ASSERT_TRUE(WaitUntil([&] { return Received(read) >= 3; }));
+    StopRun();
+    const auto commands = device->ReceivedCommands();
+    ASSERT_GE(commands.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 6),
+              (std::vector<std::string>{off, off, "$SD,0092#O%", "$set_status,0007#OK", "$QVdevAddr,008e#OK", read}));
+    EXPECT_EQ(commands.back(), off);
+    const std::string replyEnd = mode == Protocol::I2c10Bit ? "#QV\n" : "#OK\n";
+    EXPECT_NE(console.ConsoleText().find("\n$QV"), std::string::npos) << console.ConsoleText();
+    EXPECT_NE(console.LogText().find(replyEnd), std::string::npos) << console.LogText();
+    EXPECT_TRUE(view.Errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAddressings, BridgeDeviceTest, ::testing::Values(Protocol::I2c10Bit, Protocol::I2c7Bit));
+
+TEST_F(DeviceLinkTest, ASilentBridgeStopsTheRunAndTheNextRunKeepsThePortOpen) {
+    StartDevice({.protocol = sim::SimulatorProtocol::Bridge});
+    device->SetSilent(true);
+    StartRun(Protocol::I2c7Bit);
+    ASSERT_TRUE(WaitUntil([&] { return link.flags.IsStopped(); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return Received("$set_status,0006#OK") == 4; }, 10s));
+    EXPECT_TRUE(link.flags.portOpen);
+    device->SetSilent(false);
+    controller.OnRun({device->DevicePath(), 500000, 0});
+    ASSERT_TRUE(WaitUntil([&] { return Received("$set_status,0007#OK") == 1; }, 10s));
+    EXPECT_EQ(backend.opens, 1);
+    StopRun();
+}
+
+TEST_F(DeviceLinkTest, AnUnpluggedDeviceStopsTheRunOnceWithoutSpinning) {
+    StartDevice({.protocol = sim::SimulatorProtocol::Uart, .framesPerSecond = 200});
+    StartRun();
+    ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() >= 5; }));
+    device->Stop();
+    ASSERT_TRUE(view.WaitFor("idle", 2s));
+    controller.WaitUntilIdle();
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    std::this_thread::sleep_for(200ms);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const auto cpuMicroseconds = [](const rusage& usage) {
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+               usage.ru_stime.tv_usec;
+    };
+    EXPECT_LT(cpuMicroseconds(after) - cpuMicroseconds(before), 50000L) << "nothing keeps retrying the dead port";
+    const auto errors = view.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("was lost"), std::string::npos) << errors[0];
+    EXPECT_FALSE(link.flags.portOpen);
+    EXPECT_FALSE(link.serial.IsConnected());
+}
+
+TEST_F(DeviceLinkTest, AtTheFullLineRateNoFrameIsLost) {
+    testing::TempFolder folder;
+    StartDevice({.protocol = sim::SimulatorProtocol::Uart,
+                 .framesPerSecond = 2000,
+                 .columns = 32,
+                 .rows = 18,
+                 .sampleWidth = 1,
+                 .bytesPerSecond = 50000});
+    link.recorder.Start(folder / "stress.dat");
+    StartRun();
+    ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() >= 200; }, 20s));
+    StopRun();
+    link.recorder.Stop();
+    EXPECT_EQ(link.frames.Dropped(), 0u);
+    EXPECT_EQ(link.serial.Counters().bytesLost, 0u);
+    const FramingCounters& framing = link.assembler.Counters();
+    EXPECT_EQ(framing.badChecksum + framing.missingEndByte + framing.badLengthComplement + framing.overflows, 0u);
+
+    PacketFileReader reader;
+    ASSERT_TRUE(reader.Open(folder / "stress.dat"));
+    std::optional<std::uint32_t> previous;
+    std::size_t frames = 0;
+    for (auto item = reader.Next(); item.kind != PacketFileReader::ItemKind::End; item = reader.Next()) {
+        ASSERT_EQ(item.kind, PacketFileReader::ItemKind::Frame);
+        const auto sequence = sim::SequenceNumberOf(item.payload);
+        ASSERT_TRUE(sequence.has_value());
+        if (previous) {
+            ASSERT_EQ(*sequence, *previous + 1) << "frame " << frames;
+        }
+        previous = sequence;
+        ++frames;
+    }
+    EXPECT_GE(frames, 200u);
+    ::testing::Test::RecordProperty("frames", static_cast<int>(frames));
+}
+
+}  // namespace
+}  // namespace nimbra
