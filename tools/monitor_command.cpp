@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +26,9 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-void OnSignal(int) { interrupted = true; }
+void OnSignal(int) {
+    interrupted = true;
+}
 
 struct MonitorOptions {
     std::string port;
@@ -55,7 +57,8 @@ void PrintHelp() {
         "  --model N          model list index for the bridge's set-device command (default 0)\n"
         "  --record FILE.dat  record every received frame to a packet file\n"
         "  --duration SECONDS stop after this long\n"
-        "  --stats            at the end print frames, bytes, bad frames, dropped frames and frames per second\n"
+        "  --stats            at the end print frames, bytes, bad frames, dropped frames and frames per "
+        "second\n"
         "\n"
         "Exit codes: 0 done, 1 bad arguments, 2 the recording file cannot be created, 3 the port could not\n"
         "be opened or failed during the run.\n");
@@ -99,7 +102,7 @@ std::optional<MonitorOptions> ParseOptions(std::span<const std::string_view> arg
 
 // What the run shows: errors on standard error; the end of the run for the wait below.
 class MonitorView final : public RunView {
-public:
+  public:
     void ShowRunning(bool running) override {
         if (running) {
             started_ = true;
@@ -124,7 +127,7 @@ public:
     bool Ended() const { return ended_; }
     bool Failed() const { return failed_; }
 
-private:
+  private:
     std::mutex mutex_;
     std::atomic<bool> started_{false};
     std::atomic<bool> ended_{false};
@@ -136,13 +139,14 @@ void PrintStats(const DeviceLink& link, double seconds) {
     const std::uint64_t frames = framing.framesVerified;
     const std::uint64_t bad =
         framing.badChecksum + framing.missingEndByte + framing.badLengthComplement + framing.overflows;
-    std::printf("frames: %llu\nbytes: %llu\nbad frames: %llu\ndropped frames: %llu\nlost bytes: %llu\n"
-                "frames per second: %.1f\n",
-                static_cast<unsigned long long>(frames),
-                static_cast<unsigned long long>(link.serial.Counters().bytesReceived.load()),
-                static_cast<unsigned long long>(bad), static_cast<unsigned long long>(link.frames.Dropped()),
-                static_cast<unsigned long long>(link.serial.Counters().bytesLost.load()),
-                seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+    std::printf(
+        "frames: %llu\nbytes: %llu\nbad frames: %llu\ndropped frames: %llu\nlost bytes: %llu\n"
+        "frames per second: %.1f\n",
+        static_cast<unsigned long long>(frames),
+        static_cast<unsigned long long>(link.serial.Counters().bytesReceived.load()),
+        static_cast<unsigned long long>(bad), static_cast<unsigned long long>(link.frames.Dropped()),
+        static_cast<unsigned long long>(link.serial.Counters().bytesLost.load()),
+        seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
 }
 
 }  // namespace
@@ -196,13 +200,14 @@ int RunMonitor(std::span<const std::string_view> arguments) {
                (options->durationSeconds <= 0 || std::chrono::steady_clock::now() < deadline)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        const bool endedByItself = view.Ended();
         if (!link.flags.IsStopped()) controller.OnRun({options->port, options->baudRate, options->model});
         controller.WaitUntilIdle();
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         link.recorder.Stop();
         if (view.Failed()) {
             exitCode = kExitDeviceError;
-        } else if (view.Ended()) {
+        } else if (endedByItself) {
             std::fprintf(stderr, "nimbra-cli monitor: the bridge board did not answer; the run stopped\n");
             exitCode = kExitDeviceError;
         }

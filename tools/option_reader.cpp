@@ -52,8 +52,9 @@ double OptionReader::Number(double min, double max) {
 void OptionReader::Fail(const std::string& message) {
     if (failed_) return;
     failed_ = true;
-    std::fprintf(stderr, "nimbra-cli %.*s: %s (see nimbra-cli %.*s --help)\n", static_cast<int>(command_.size()),
-                 command_.data(), message.c_str(), static_cast<int>(command_.size()), command_.data());
+    std::fprintf(stderr, "nimbra-cli %.*s: %s (see nimbra-cli %.*s --help)\n",
+                 static_cast<int>(command_.size()), command_.data(), message.c_str(),
+                 static_cast<int>(command_.size()), command_.data());
 }
 
 }  // namespace nimbra::cli

@@ -8,7 +8,7 @@ namespace nimbra::cli {
 
 // Walks "--name value" arguments of one command and reports the first mistake on standard error.
 class OptionReader {
-public:
+  public:
     OptionReader(std::string_view command, std::span<const std::string_view> arguments)
         : command_(command), arguments_(arguments) {}
 
@@ -24,7 +24,7 @@ public:
     void Unknown() { Fail("unexpected argument '" + std::string(arguments_[index_]) + "'"); }
     bool Failed() const { return failed_; }
 
-private:
+  private:
     std::string_view command_;
     std::span<const std::string_view> arguments_;
     std::size_t index_ = 0;

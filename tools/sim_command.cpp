@@ -76,7 +76,8 @@ std::optional<sim::SimulatorOptions> ParseSimArguments(std::span<const std::stri
         bool valid = true;
         if (name == "--protocol") {
             valid = value == "uart" || value == "bridge";
-            options.protocol = value == "bridge" ? sim::SimulatorProtocol::Bridge : sim::SimulatorProtocol::Uart;
+            options.protocol =
+                value == "bridge" ? sim::SimulatorProtocol::Bridge : sim::SimulatorProtocol::Uart;
         } else if (name == "--rate") {
             valid = ParseNumber(value, options.framesPerSecond);
         } else if (name == "--columns") {

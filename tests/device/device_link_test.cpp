@@ -22,7 +22,7 @@ using testing::WaitUntil;
 
 // Counts the opens, to tell whether a run used the port that was already open.
 class CountingBackend final : public SerialPortBackend {
-public:
+  public:
     std::unique_ptr<SerialPort> Open(const std::string& name, int baud, std::string& error) override {
         ++opens;
         return real_.Open(name, baud, error);
@@ -32,12 +32,12 @@ public:
     }
     std::atomic<int> opens{0};
 
-private:
+  private:
     QtSerialPortBackend real_;
 };
 
 class DeviceLinkTest : public ::testing::Test {
-protected:
+  protected:
     DeviceLinkTest() { state.SetInitialValues(); }
     ~DeviceLinkTest() override { device.reset(); }
 
@@ -106,7 +106,8 @@ class BridgeDeviceTest : public DeviceLinkTest, public ::testing::WithParamInter
 
 TEST_P(BridgeDeviceTest, PollsTheBridgeAndPrintsAndLogsItsReplies) {
     const Protocol mode = GetParam();
-    const std::string read = mode == Protocol::I2c10Bit ? "$QV52,008e,0080,0081,0082,0083#QV" : "$QV7bit,0008#OK";
+    const std::string read =
+        mode == Protocol::I2c10Bit ? "$QV52,008e,0080,0081,0082,0083#QV" : "$QV7bit,0008#OK";
     const std::string off = "$set_status,0006#OK";
     StartDevice({.protocol = sim::SimulatorProtocol::Bridge});
     StartRun(mode);
@@ -115,7 +116,8 @@ TEST_P(BridgeDeviceTest, PollsTheBridgeAndPrintsAndLogsItsReplies) {
     const auto commands = device->ReceivedCommands();
     ASSERT_GE(commands.size(), 9u);
     EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 6),
-              (std::vector<std::string>{off, off, "$SD,0092#O%", "$set_status,0007#OK", "$QVdevAddr,008e#OK", read}));
+              (std::vector<std::string>{off, off, "$SD,0092#O%", "$set_status,0007#OK", "$QVdevAddr,008e#OK",
+                                        read}));
     EXPECT_EQ(commands.back(), off);
     const std::string replyEnd = mode == Protocol::I2c10Bit ? "#QV\n" : "#OK\n";
     EXPECT_NE(console.ConsoleText().find("\n$QV"), std::string::npos) << console.ConsoleText();
@@ -123,7 +125,8 @@ TEST_P(BridgeDeviceTest, PollsTheBridgeAndPrintsAndLogsItsReplies) {
     EXPECT_TRUE(view.Errors().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothAddressings, BridgeDeviceTest, ::testing::Values(Protocol::I2c10Bit, Protocol::I2c7Bit));
+INSTANTIATE_TEST_SUITE_P(BothAddressings, BridgeDeviceTest,
+                         ::testing::Values(Protocol::I2c10Bit, Protocol::I2c7Bit));
 
 TEST_F(DeviceLinkTest, ASilentBridgeStopsTheRunAndTheNextRunKeepsThePortOpen) {
     StartDevice({.protocol = sim::SimulatorProtocol::Bridge});
@@ -155,7 +158,8 @@ TEST_F(DeviceLinkTest, AnUnpluggedDeviceStopsTheRunOnceWithoutSpinning) {
         return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
                usage.ru_stime.tv_usec;
     };
-    EXPECT_LT(cpuMicroseconds(after) - cpuMicroseconds(before), 50000L) << "nothing keeps retrying the dead port";
+    EXPECT_LT(cpuMicroseconds(after) - cpuMicroseconds(before), 50000L)
+        << "nothing keeps retrying the dead port";
     const auto errors = view.Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("was lost"), std::string::npos) << errors[0];
@@ -179,7 +183,8 @@ TEST_F(DeviceLinkTest, AtTheFullLineRateNoFrameIsLost) {
     EXPECT_EQ(link.frames.Dropped(), 0u);
     EXPECT_EQ(link.serial.Counters().bytesLost, 0u);
     const FramingCounters& framing = link.assembler.Counters();
-    EXPECT_EQ(framing.badChecksum + framing.missingEndByte + framing.badLengthComplement + framing.overflows, 0u);
+    EXPECT_EQ(framing.badChecksum + framing.missingEndByte + framing.badLengthComplement + framing.overflows,
+              0u);
 
     PacketFileReader reader;
     ASSERT_TRUE(reader.Open(folder / "stress.dat"));

@@ -11,7 +11,7 @@ namespace {
 
 // Answers every command at once, as a quick bridge board would, and keeps what was sent.
 class AnsweringSender final : public TextSender {
-public:
+  public:
     explicit AnsweringSender(ReplyAssembler& replies) : replies_(replies) {}
     void SendText(std::string_view text) override {
         sent.emplace_back(text);
@@ -23,12 +23,12 @@ public:
     std::vector<std::string> sent;
     bool answer = true;
 
-private:
+  private:
     ReplyAssembler& replies_;
 };
 
 class BridgeProtocolTest : public ::testing::Test {
-protected:
+  protected:
     std::vector<std::string> PollOnce(Protocol mode) {
         flags.protocolMode = static_cast<int>(mode);
         sender.sent.clear();
@@ -62,11 +62,21 @@ TEST_F(BridgeProtocolTest, APendingWriteGoesOutOnceBeforeTheRead) {
         std::vector<std::string> sent;
     };
     const std::vector<Case> cases = {
-        {"7-bit with both values", Protocol::I2c7Bit, 0x12, 0x34, {"$QV7wbit,0012,0034#OK", "$QV7bit,0008#OK"}},
+        {"7-bit with both values",
+         Protocol::I2c7Bit,
+         0x12,
+         0x34,
+         {"$QV7wbit,0012,0034#OK", "$QV7bit,0008#OK"}},
         {"7-bit needs both values", Protocol::I2c7Bit, 0x12, kNoPendingWrite, {"$QV7bit,0008#OK"}},
-        {"10-bit sends the second value whatever it is", Protocol::I2c10Bit, 5, 0,
+        {"10-bit sends the second value whatever it is",
+         Protocol::I2c10Bit,
+         5,
+         0,
          {"$QV10wbit,008e,0005,0000#QV", "$QV52,008e,0080,0081,0082,0083#QV"}},
-        {"10-bit needs the first value", Protocol::I2c10Bit, kNoPendingWrite, 7,
+        {"10-bit needs the first value",
+         Protocol::I2c10Bit,
+         kNoPendingWrite,
+         7,
          {"$QV52,008e,0080,0081,0082,0083#QV"}},
     };
     for (const Case& c : cases) {
@@ -89,9 +99,10 @@ TEST_F(BridgeProtocolTest, StartSwitchesOffThenSetsTheDeviceAndRunsIt) {
     flags.protocolMode = static_cast<int>(Protocol::I2c10Bit);
     flags.stopped = 0;
     EXPECT_TRUE(bridge.BridgeStart(0));
-    EXPECT_EQ(sender.sent, (std::vector<std::string>{"$set_status,0006#OK", "$set_status,0006#OK", "$SD,0092#O%",
-                                                     "$set_status,0007#OK"}));
-    EXPECT_EQ(console.ConsoleText(), " START\n Varnix8200 Off\n Set Device\n Run Varnix8200\n Please wait !!\n");
+    EXPECT_EQ(sender.sent, (std::vector<std::string>{"$set_status,0006#OK", "$set_status,0006#OK",
+                                                     "$SD,0092#O%", "$set_status,0007#OK"}));
+    EXPECT_EQ(console.ConsoleText(),
+              " START\n Varnix8200 Off\n Set Device\n Run Varnix8200\n Please wait !!\n");
     EXPECT_EQ(flags.stopped, 0);
 }
 
@@ -109,9 +120,17 @@ TEST(I2cFieldParsing, ReadsAsFarAsTheTextFormsANumber) {
         int decimal;
     };
     const std::vector<Case> cases = {
-        {"8e", 0x8e, 8},     {"1A", 26, 1},        {"1a", 26, 1},        {"", 0, 0},
-        {"zz", 0, 0},        {"12g", 0x12, 12},    {" 7", 7, 7},         {"-5", -5, -5},
-        {"0x1f", 0x1f, 0},   {"0xg", 0, 0},        {"ffffffffff", 2147483647, 0},
+        {"8e", 0x8e, 8},
+        {"1A", 26, 1},
+        {"1a", 26, 1},
+        {"", 0, 0},
+        {"zz", 0, 0},
+        {"12g", 0x12, 12},
+        {" 7", 7, 7},
+        {"-5", -5, -5},
+        {"0x1f", 0x1f, 0},
+        {"0xg", 0, 0},
+        {"ffffffffff", 2147483647, 0},
         {"99999999999", 2147483647, 2147483647},
     };
     for (const Case& c : cases) {

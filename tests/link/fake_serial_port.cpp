@@ -66,7 +66,8 @@ PortReadResult FakePort::Read(std::span<std::uint8_t> buffer, std::chrono::milli
     }
     const std::size_t count = std::min(buffer.size(), device_.toProgram_.size());
     std::copy_n(device_.toProgram_.begin(), count, buffer.begin());
-    device_.toProgram_.erase(device_.toProgram_.begin(), device_.toProgram_.begin() + static_cast<long>(count));
+    device_.toProgram_.erase(device_.toProgram_.begin(),
+                             device_.toProgram_.begin() + static_cast<long>(count));
     return {.bytes = count, .failed = false, .error = {}};
 }
 
@@ -81,7 +82,8 @@ std::size_t FakePort::Write(std::span<const std::uint8_t> bytes) {
             if (command.size() >= 3 && command[command.size() - 3] == '#') {
                 device_.commands_.push_back(command);
                 device_.pendingCommand_.clear();
-                device_.toProgram_.insert(device_.toProgram_.end(), device_.reply_.begin(), device_.reply_.end());
+                device_.toProgram_.insert(device_.toProgram_.end(), device_.reply_.begin(),
+                                          device_.reply_.end());
             }
         }
     }

@@ -17,7 +17,7 @@ namespace nimbra::testing {
 // The far end of a fake serial line: what the program reads comes from here, what it writes lands here.
 // Plain standard-library threading, so the link's threads can run under ThreadSanitizer.
 class FakeDevice {
-public:
+  public:
     // Bytes the program will read.
     void Send(std::string_view bytes);
     void Send(const std::vector<std::uint8_t>& bytes);
@@ -36,7 +36,7 @@ public:
 
     std::atomic<bool> refuseOpen{false};
 
-private:
+  private:
     friend class FakePort;
     friend class FakeBackend;
 
@@ -54,25 +54,25 @@ private:
 };
 
 class FakePort final : public SerialPort {
-public:
+  public:
     explicit FakePort(FakeDevice& device) : device_(device) {}
     PortReadResult Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override;
     std::size_t Write(std::span<const std::uint8_t> bytes) override;
     void Interrupt() override;
 
-private:
+  private:
     FakeDevice& device_;
 };
 
 class FakeBackend final : public SerialPortBackend {
-public:
+  public:
     explicit FakeBackend(FakeDevice& device) : device_(device) {}
     std::unique_ptr<SerialPort> Open(const std::string& portName, int baudRate, std::string& error) override;
 
     std::string lastPortName;
     int lastBaudRate = 0;
 
-private:
+  private:
     FakeDevice& device_;
 };
 

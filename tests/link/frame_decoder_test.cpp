@@ -63,7 +63,8 @@ TEST_F(FrameDecoderTest, RepeatsTheLastDeviceMessageAfterEveryFrame) {
     Decode(first.Message("fw 1.2 %d"));
     RecordEncoder second;
     Decode(second.ScreenSize(2, 800, 480));
-    EXPECT_EQ(output.ConsoleText(), "config > \nmessage> fw 1.2 %d\nconfig > [800,480](2);\nmessage> fw 1.2 %d\n");
+    EXPECT_EQ(output.ConsoleText(),
+              "config > \nmessage> fw 1.2 %d\nconfig > [800,480](2);\nmessage> fw 1.2 %d\n");
     EXPECT_EQ(output.LogText(), "\n[800,480](2);\n");
     EXPECT_EQ(Data().deviceMessage, "fw 1.2 %d");
 }

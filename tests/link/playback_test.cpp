@@ -46,7 +46,7 @@ void ExpectSameState(const AcquisitionData& a, const AcquisitionData& b) {
 }
 
 class PlaybackTest : public ::testing::Test {
-protected:
+  protected:
     PlaybackTest() { played.SetInitialValues(); }
 
     std::filesystem::path File(const Bytes& content) {

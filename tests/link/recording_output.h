@@ -10,7 +10,7 @@ namespace nimbra::testing {
 
 // Keeps what was written to the console and the log, from any thread.
 class RecordingOutput final : public ConsoleOutput {
-public:
+  public:
     void Console(std::string_view text) override {
         std::lock_guard lock(mutex_);
         console_.append(text);
@@ -33,7 +33,7 @@ public:
         log_.clear();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::string console_;
     std::string log_;

@@ -14,7 +14,7 @@ namespace nimbra::testing {
 // Keeps what a run showed, in order, as short texts: "running", "idle", "paused", "unpaused",
 // "controls", "error:<message>", "countdown:<text>", "sound", "playback ended".
 class RecordingRunView final : public RunView, public PlaybackView {
-public:
+  public:
     void ShowRunning(bool running) override { Add(running ? "running" : "idle"); }
     void ShowPaused(bool paused) override { Add(paused ? "paused" : "unpaused"); }
     void EnableControls() override { Add("controls"); }
@@ -47,7 +47,7 @@ public:
         });
     }
 
-private:
+  private:
     void Add(std::string event) {
         {
             std::lock_guard lock(mutex_);

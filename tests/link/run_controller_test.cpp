@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using testing::WaitUntil;
 
 class RunControllerTest : public ::testing::Test {
-protected:
+  protected:
     RunControllerTest() { state.SetInitialValues(); }
 
     void StartRun(Protocol protocol = Protocol::Uart) {
@@ -29,7 +29,9 @@ protected:
         controller.OnRun(port);
         controller.WaitUntilIdle();
     }
-    std::uint64_t FramesDecoded() const { return state.Read([](const AcquisitionData& d) { return d.framesDecoded; }); }
+    std::uint64_t FramesDecoded() const {
+        return state.Read([](const AcquisitionData& d) { return d.framesDecoded; });
+    }
     std::size_t CountCommands(const std::string& command) const {
         const auto commands = device.Commands();
         return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
@@ -51,8 +53,9 @@ TEST_F(RunControllerTest, UartRunSendsTheRunCommandTwiceAndDecodesUntilStopped) 
     EXPECT_EQ(backend.lastPortName, "fake0");
     EXPECT_EQ(backend.lastBaudRate, 500000);
     ASSERT_TRUE(device.WaitForWritten("rr", 5s));
-    EXPECT_TRUE(WaitUntil([&] { return state.Read([](const AcquisitionData& d) { return d.rawArray[0] == 0; }); }))
-        << "a run starts from a cleared raw array";
+    EXPECT_TRUE(WaitUntil([&] {
+        return state.Read([](const AcquisitionData& d) { return d.rawArray[0] == 0; });
+    })) << "a run starts from a cleared raw array";
     device.Send(EncodeFrame(RecordEncoder().ScreenSize(2, 800, 480).Take()));
     ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() == 1; }));
     EXPECT_NE(console.ConsoleText().find(" Please wait !!\nconfig > [800,480](2);\n"), std::string::npos);
@@ -141,7 +144,13 @@ TEST_F(RunControllerTest, TheCountdownShowsEachSecondAndSoundsOnZero) {
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {"one second", 1, true, true, false, 4, {"countdown:01", "countdown:00", "sound", "countdown:01", "countdown:00", "sound"}},
+        {"one second",
+         1,
+         true,
+         true,
+         false,
+         4,
+         {"countdown:01", "countdown:00", "sound", "countdown:01", "countdown:00", "sound"}},
         {"ten seconds", 10, true, true, false, 2, {"countdown:10", "countdown:09"}},
         {"timer unchecked", 1, true, false, false, 3, {}},
         {"paused", 1, true, true, true, 3, {}},
@@ -177,8 +186,10 @@ class BridgeRunTest : public RunControllerTest, public ::testing::WithParamInter
 
 TEST_P(BridgeRunTest, StartsTheBridgePollsAndSwitchesItOff) {
     const Protocol mode = GetParam();
-    const std::string read = mode == Protocol::I2c10Bit ? "$QV52,008e,0080,0081,0082,0083#QV" : "$QV7bit,0008#OK";
-    const std::string write = mode == Protocol::I2c10Bit ? "$QV10wbit,008e,0012,0034#QV" : "$QV7wbit,0012,0034#OK";
+    const std::string read =
+        mode == Protocol::I2c10Bit ? "$QV52,008e,0080,0081,0082,0083#QV" : "$QV7bit,0008#OK";
+    const std::string write =
+        mode == Protocol::I2c10Bit ? "$QV10wbit,008e,0012,0034#QV" : "$QV7wbit,0012,0034#OK";
     const std::string off = "$set_status,0006#OK";
     device.AnswerCommandsWith("$OK#OK");
     link.i2c.SetPendingWrite(0x12, 0x34);
@@ -190,15 +201,18 @@ TEST_P(BridgeRunTest, StartsTheBridgePollsAndSwitchesItOff) {
     EXPECT_EQ(opening, (std::vector<std::string>{off, off, "$SD,0092#O%", "$set_status,0007#OK",
                                                  "$QVdevAddr,008e#OK", write, read}));
     EXPECT_EQ(CountCommands(write), 1u) << "a write is sent once";
-    EXPECT_EQ(std::vector<std::string>(commands.end() - 2, commands.end()), (std::vector<std::string>{off, off}));
+    EXPECT_EQ(std::vector<std::string>(commands.end() - 2, commands.end()),
+              (std::vector<std::string>{off, off}));
     EXPECT_EQ(CountCommands(off), 4u);
     const std::string text = console.ConsoleText();
-    EXPECT_EQ(text.find(" START\n Varnix8200 Off\n Set Device\n Run Varnix8200\n Please wait !!\n"), 0u) << text;
+    EXPECT_EQ(text.find(" START\n Varnix8200 Off\n Set Device\n Run Varnix8200\n Please wait !!\n"), 0u)
+        << text;
     EXPECT_NE(text.find("$OK#OK\n$OK#OK\n"), std::string::npos);
     EXPECT_EQ(console.LogText().substr(0, 14), "$OK#OK\n$OK#OK\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothAddressings, BridgeRunTest, ::testing::Values(Protocol::I2c10Bit, Protocol::I2c7Bit));
+INSTANTIATE_TEST_SUITE_P(BothAddressings, BridgeRunTest,
+                         ::testing::Values(Protocol::I2c10Bit, Protocol::I2c7Bit));
 
 TEST_F(RunControllerTest, ASilentBridgeEndsTheRunByItselfAndTheNextRunKeepsThePort) {
     device.AnswerCommandsWith("");
@@ -209,9 +223,10 @@ TEST_F(RunControllerTest, ASilentBridgeEndsTheRunByItselfAndTheNextRunKeepsThePo
     ASSERT_TRUE(view.WaitFor("controls", 10s)) << "the worker ends by itself";
     EXPECT_TRUE(link.flags.portOpen) << "the port stays open";
     EXPECT_EQ(console.ConsoleText(), " START\n Varnix8200 Off\n Set Device\n Varnix8200 Off\n");
-    EXPECT_EQ(device.Commands(), (std::vector<std::string>{"$set_status,0006#OK", "$set_status,0006#OK",
-                                                            "$SD,0092#O%", "$QVdevAddr,008e#OK", "$QV7bit,0008#OK",
-                                                            "$set_status,0006#OK", "$set_status,0006#OK"}));
+    EXPECT_EQ(device.Commands(),
+              (std::vector<std::string>{"$set_status,0006#OK", "$set_status,0006#OK", "$SD,0092#O%",
+                                        "$QVdevAddr,008e#OK", "$QV7bit,0008#OK", "$set_status,0006#OK",
+                                        "$set_status,0006#OK"}));
 
     device.AnswerCommandsWith("$OK#OK");
     controller.OnRun(port);

@@ -19,7 +19,7 @@ std::string Repeat(const std::string& text, int times) {
 }
 
 class SerialLinkTest : public ::testing::Test {
-protected:
+  protected:
     void Open() {
         std::string error;
         ASSERT_TRUE(link.Open("fake0", 115200, error)) << error;
