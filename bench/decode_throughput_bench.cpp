@@ -5,7 +5,7 @@
 #include <random>
 
 #include "link/acquisition_state.h"
-#include "link/decoder_output.h"
+#include "link/console_output.h"
 #include "link/frame_assembler.h"
 #include "link/frame_decoder.h"
 #include "link/frame_format.h"
@@ -59,7 +59,7 @@ void AssembleAndDecode(benchmark::State& run) {
     FrameAssembler assembler(frames);
     AcquisitionState state;
     state.SetInitialValues();
-    DiagnosticsOutput output;
+    ProcessConsoleOutput output;
     FrameDecoder decoder(state, output);
     constexpr std::size_t kReadBytes = 4000;  // what one serial read hands over at most
     for (auto _ : run) {

@@ -49,6 +49,8 @@ class RunController : public TextSender {
     void SendTwice(std::string text);
     // Waits until every request made so far has been carried out (not from a RunView call).
     void WaitUntilIdle();
+    // True when every request made so far has been carried out.
+    bool IsIdle() { return tasks_.IsIdle(); }
 
     BridgeProtocol& Bridge() { return bridge_; }
 

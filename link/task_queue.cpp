@@ -26,6 +26,11 @@ void TaskQueue::WaitUntilIdle() {
     changed_.wait(lock, [this] { return tasks_.empty() && !busy_; });
 }
 
+bool TaskQueue::IsIdle() {
+    std::lock_guard lock(mutex_);
+    return tasks_.empty() && !busy_;
+}
+
 void TaskQueue::Run() {
     std::unique_lock lock(mutex_);
     while (true) {

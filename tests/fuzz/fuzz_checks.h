@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "link/acquisition_state.h"
-#include "link/decoder_output.h"
+#include "link/console_output.h"
 
 namespace nimbra::fuzzing {
 
-class DiscardOutput final : public DecoderOutput {
+class DiscardOutput final : public ConsoleOutput {
   public:
     void Console(std::string_view) override {}
     void Log(std::string_view) override {}
