@@ -3,21 +3,17 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <charconv>
+#include <climits>
 #include <cstdio>
+#include <string>
 
 #include "tools/exit_codes.h"
+#include "tools/option_reader.h"
 #include "tools/simulator/simulated_device.h"
 
 namespace nimbra::cli {
 
 namespace {
-
-template <typename Number>
-bool ParseNumber(std::string_view text, Number& value) {
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return problem == std::errc() && end == text.data() + text.size();
-}
 
 std::string_view ProtocolName(sim::SimulatorProtocol protocol) {
     return protocol == sim::SimulatorProtocol::Uart ? "UART" : "bridge";
@@ -48,56 +44,47 @@ void PrintSimHelp() {
         "  --byte-rate N            at most N bytes per second, e.g. 50000 for a 500000-baud line\n"
         "                           (default: no limit; a pseudo-terminal ignores the baud rate)\n"
         "\n"
-        "Exit codes: 0 stopped by a signal, 1 bad arguments or the device could not start.\n",
+        "Exit codes: 0 stopped by a signal, 1 bad arguments, 2 no pseudo-terminal could be opened.\n",
         sim::kMaxFramesPerSecond);
 }
 
-std::optional<sim::SimulatorOptions> ParseSimArguments(std::span<const std::string_view> arguments,
-                                                       std::string& error) {
+std::optional<sim::SimulatorOptions> ParseSimArguments(std::span<const std::string_view> arguments) {
     sim::SimulatorOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view name = arguments[i];
-        if (name == "--3d") {
+    OptionReader reader("sim", arguments);
+    while (reader.Next()) {
+        if (reader.Is("--protocol")) {
+            const std::string name = reader.Text();
+            if (name == "uart") {
+                options.protocol = sim::SimulatorProtocol::Uart;
+            } else if (name == "bridge") {
+                options.protocol = sim::SimulatorProtocol::Bridge;
+            } else if (!reader.Failed()) {
+                reader.Fail("--protocol takes uart or bridge, not '" + name + "'");
+            }
+        } else if (reader.Is("--rate")) {
+            options.framesPerSecond = reader.Integer(1, sim::kMaxFramesPerSecond);
+        } else if (reader.Is("--columns")) {
+            options.columns = reader.Integer(1, sim::kMaxArraySide);
+        } else if (reader.Is("--rows")) {
+            options.rows = reader.Integer(1, sim::kMaxArraySide);
+        } else if (reader.Is("--width")) {
+            options.sampleWidth = reader.Integer(1, 2);
+        } else if (reader.Is("--3d")) {
             options.touch3D = true;
-            continue;
-        }
-        const bool takesValue = name == "--protocol" || name == "--rate" || name == "--columns" ||
-                                name == "--rows" || name == "--width" || name == "--seed" ||
-                                name == "--byte-rate";
-        if (!takesValue) {
-            error = "unexpected argument '" + std::string(name) + "'";
-            return std::nullopt;
-        }
-        if (i + 1 == arguments.size()) {
-            error = std::string(name) + " needs a value";
-            return std::nullopt;
-        }
-        const std::string_view value = arguments[++i];
-        bool valid = true;
-        if (name == "--protocol") {
-            valid = value == "uart" || value == "bridge";
-            options.protocol =
-                value == "bridge" ? sim::SimulatorProtocol::Bridge : sim::SimulatorProtocol::Uart;
-        } else if (name == "--rate") {
-            valid = ParseNumber(value, options.framesPerSecond);
-        } else if (name == "--columns") {
-            valid = ParseNumber(value, options.columns);
-        } else if (name == "--rows") {
-            valid = ParseNumber(value, options.rows);
-        } else if (name == "--width") {
-            valid = ParseNumber(value, options.sampleWidth);
-        } else if (name == "--seed") {
-            valid = ParseNumber(value, options.seed);
+        } else if (reader.Is("--seed")) {
+            options.seed = static_cast<std::uint32_t>(reader.Integer(0, INT_MAX));
+        } else if (reader.Is("--byte-rate")) {
+            options.bytesPerSecond = reader.Integer(0, INT_MAX);
         } else {
-            valid = ParseNumber(value, options.bytesPerSecond);
-        }
-        if (!valid) {
-            error = "'" + std::string(value) + "' is not a valid value for " + std::string(name);
-            return std::nullopt;
+            reader.Unknown();
         }
     }
-    error = sim::OptionsProblem(options);
-    if (!error.empty()) return std::nullopt;
+    if (reader.Failed()) return std::nullopt;
+    const std::string problem = sim::OptionsProblem(options);
+    if (!problem.empty()) {
+        reader.Fail(problem);
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -108,12 +95,8 @@ int RunSim(std::span<const std::string_view> arguments) {
             return kExitOk;
         }
     }
-    std::string error;
-    const std::optional<sim::SimulatorOptions> options = ParseSimArguments(arguments, error);
-    if (!options) {
-        std::fprintf(stderr, "nimbra-cli sim: %s (see nimbra-cli sim --help)\n", error.c_str());
-        return kExitUsage;
-    }
+    const std::optional<sim::SimulatorOptions> options = ParseSimArguments(arguments);
+    if (!options) return kExitUsage;
 
     // Blocked before the device's thread starts, so that thread inherits the mask and the signals
     // wait for sigwait below.
@@ -125,10 +108,11 @@ int RunSim(std::span<const std::string_view> arguments) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previousMask);
 
     sim::SimulatedDevice device(*options);
+    std::string error;
     if (!device.Start(error)) {
         pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
         std::fprintf(stderr, "nimbra-cli sim: %s\n", error.c_str());
-        return kExitUsage;
+        return kExitFileError;
     }
     const std::string_view protocol = ProtocolName(options->protocol);
     std::fprintf(stderr, "nimbra-cli sim: %.*s device, %d x %d array, %d-bit samples; stop with Ctrl+C\n",

@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "tools/simulator/simulator_options.h"
@@ -15,8 +14,7 @@ namespace nimbra::cli {
 int RunSim(std::span<const std::string_view> arguments);
 void PrintSimHelp();
 
-// The options the arguments ask for; none, with the reason in error, when they are not usable.
-std::optional<sim::SimulatorOptions> ParseSimArguments(std::span<const std::string_view> arguments,
-                                                       std::string& error);
+// The options the arguments ask for; none, after one line on standard error, when they are unusable.
+std::optional<sim::SimulatorOptions> ParseSimArguments(std::span<const std::string_view> arguments);
 
 }  // namespace nimbra::cli

@@ -50,7 +50,8 @@ std::string TouchLayoutReply(std::span<const TouchPoint> touches) {
 std::string ArrayLayoutReply(std::span<const std::int32_t> samples) {
     std::string reply(kReplyStart);
     reply.reserve(ArrayLayoutReplyBytes(samples.size()));
-    for (std::int32_t sample : samples) AppendHex(reply, static_cast<unsigned>(std::clamp(sample, 0, 0xFFFF)), 4);
+    for (std::int32_t sample : samples)
+        AppendHex(reply, static_cast<unsigned>(std::clamp(sample, 0, 0xFFFF)), 4);
     reply += "#OK";
     return reply;
 }

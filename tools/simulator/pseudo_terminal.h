@@ -19,7 +19,6 @@ class PseudoTerminal {
     bool Open(std::string& error);
     void Close();
 
-    bool IsOpen() const { return deviceFd_ >= 0; }
     int DeviceFd() const { return deviceFd_; }
     // The path the program opens, /dev/pts/N.
     const std::string& ProgramPath() const { return programPath_; }

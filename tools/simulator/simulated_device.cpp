@@ -190,7 +190,10 @@ void SimulatedDevice::Run() {
         pollfd fds[2] = {{wakeFd_, POLLIN, 0},
                          {fd, static_cast<short>(POLLIN | (output.Empty() ? 0 : POLLOUT)), 0}};
         timespec timeoutStorage{};
-        if (::ppoll(fds, 2, session.Timeout(timeoutStorage), nullptr) < 0 && errno != EINTR) break;
+        if (::ppoll(fds, 2, session.Timeout(timeoutStorage), nullptr) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
         if (fds[0].revents != 0) break;
         if ((fds[1].revents & POLLIN) != 0) {
             const ssize_t count = ::read(fd, input.data(), input.size());
@@ -202,13 +205,13 @@ void SimulatedDevice::Run() {
         } else if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             break;
         }
+        Record(commands);
         framesHeldBack_ += session.MakeDueFrames();
         const PendingOutput::Written written = output.WriteTo(fd);
         bytesSent_ += written.bytes;
         framesSent_ += written.frames;
         repliesSent_ += written.replies;
         if (written.lastSequence) lastSequence_ = *written.lastSequence;
-        Record(commands);
         if (written.failed) break;
     }
 }

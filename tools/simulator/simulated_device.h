@@ -37,7 +37,6 @@ class SimulatedDevice {
 
     // The path the program opens (/dev/pts/N); empty while the device is not running.
     std::string DevicePath() const;
-    const SimulatorOptions& Options() const { return options_; }
 
     // Bridge mode: read and record commands, but answer none (a bridge that has hung).
     void SetSilent(bool silent) { silent_.store(silent); }
@@ -51,8 +50,9 @@ class SimulatedDevice {
     std::optional<std::uint32_t> LastSequence() const;
 
     // Commands received, oldest first: whole command texts in bridge mode, the one-letter commands
-    // in UART mode. Only the latest kKeptCommands are kept. A command is recorded once the reply to
-    // it has been handed to the terminal (or withheld, when silent).
+    // in UART mode. Only the latest kKeptCommands are kept. A command is recorded before its reply
+    // goes out, so whoever has the reply finds the command here; the counters above follow the
+    // write, a moment after the bytes reached the terminal.
     std::vector<std::string> ReceivedCommands() const;
     static constexpr std::size_t kKeptCommands = 4096;
 

@@ -9,13 +9,6 @@
 
 namespace nimbra::sim {
 
-namespace {
-
-// Geometry records carry the array's columns and rows in one byte each.
-constexpr int kMaxArraySide = 255;
-
-}  // namespace
-
 std::string OptionsProblem(const SimulatorOptions& options) {
     if (options.framesPerSecond < 1 || options.framesPerSecond > kMaxFramesPerSecond) {
         return "the frame rate must be 1 to " + std::to_string(kMaxFramesPerSecond) + " frames per second";
@@ -26,7 +19,8 @@ std::string OptionsProblem(const SimulatorOptions& options) {
     }
     if (options.sampleWidth != 1 && options.sampleWidth != 2) return "the sample width must be 1 or 2 bytes";
     if (options.bytesPerSecond < 0) return "the byte rate must not be negative";
-    const std::size_t cells = static_cast<std::size_t>(options.columns) * static_cast<std::size_t>(options.rows);
+    const std::size_t cells =
+        static_cast<std::size_t>(options.columns) * static_cast<std::size_t>(options.rows);
     if (cells > static_cast<std::size_t>(kRawArrayCells)) {
         return "the array must not have more than " + std::to_string(kRawArrayCells) + " cells";
     }

@@ -24,6 +24,8 @@ struct SimulatorOptions {
 
 // The largest frame rate the pacing can keep to on an ordinary machine.
 inline constexpr int kMaxFramesPerSecond = 2000;
+// Geometry records carry the array's columns and rows in one byte each.
+inline constexpr int kMaxArraySide = 255;
 
 // Empty when a device with these options can run; otherwise what is wrong, as one line.
 std::string OptionsProblem(const SimulatorOptions& options);

@@ -48,7 +48,8 @@ std::optional<std::uint32_t> SequenceNumberOf(std::span<const std::uint8_t> payl
     std::size_t position = 0;
     while (position + kRecordHeaderBytes <= payload.size()) {
         const std::uint8_t type = payload[position];
-        const std::size_t length = static_cast<std::size_t>(payload[position + 1] << 8 | payload[position + 2]);
+        const std::size_t length =
+            static_cast<std::size_t>(payload[position + 1] << 8 | payload[position + 2]);
         const std::size_t value = position + kRecordHeaderBytes;
         if (value + length > payload.size()) return std::nullopt;
         if (type == kSequenceRecordType && length == kSequenceValueBytes) {
