@@ -5,6 +5,7 @@
 #include "tools/decode_command.h"
 #include "tools/exit_codes.h"
 #include "tools/monitor_command.h"
+#include "tools/sim_command.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ void PrintHelp() {
         "commands:\n"
         "  decode FILE.dat [--stats] [--quiet]   decode a recorded packet file and print its console lines\n"
         "  monitor --port PORT [options]         run the device on a serial port and print what arrives\n"
+        "  sim [options]                         start a simulated device on a pseudo-terminal and print\n"
+        "                                        its path, for monitor or the program to open\n"
         "  help                                  this text\n"
         "\n"
         "Run 'nimbra-cli COMMAND --help' for the details of a command.\n");
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
     const std::span<const std::string_view> rest(arguments.begin() + 1, arguments.end());
     if (command == "decode") return nimbra::cli::RunDecode(rest);
     if (command == "monitor") return nimbra::cli::RunMonitor(rest);
+    if (command == "sim") return nimbra::cli::RunSim(rest);
     std::fprintf(stderr, "nimbra-cli: unknown command '%.*s' (see nimbra-cli --help)\n",
                  static_cast<int>(command.size()), command.data());
     return nimbra::cli::kExitUsage;

@@ -2,6 +2,9 @@
 
 #include <sys/resource.h>
 
+#include <cstring>
+#include <mutex>
+
 #include "link/device_link.h"
 #include "link/packet_file_reader.h"
 #include "link/playback.h"
@@ -20,20 +23,49 @@ namespace {
 using namespace std::chrono_literals;
 using testing::WaitUntil;
 
-// Counts the opens, to tell whether a run used the port that was already open.
-class CountingBackend final : public SerialPortBackend {
+// Keeps every byte read from the real port, to compare a recording with what the device sent.
+class TappedPort final : public SerialPort {
+  public:
+    TappedPort(std::unique_ptr<SerialPort> port, std::vector<std::uint8_t>& tap, std::mutex& tapMutex)
+        : port_(std::move(port)), tap_(tap), tapMutex_(tapMutex) {}
+    PortReadResult Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
+        PortReadResult result = port_->Read(buffer, timeout);
+        std::lock_guard lock(tapMutex_);
+        tap_.insert(tap_.end(), buffer.begin(), buffer.begin() + static_cast<long>(result.bytes));
+        return result;
+    }
+    std::size_t Write(std::span<const std::uint8_t> bytes) override { return port_->Write(bytes); }
+    void Interrupt() override { port_->Interrupt(); }
+
+  private:
+    std::unique_ptr<SerialPort> port_;
+    std::vector<std::uint8_t>& tap_;
+    std::mutex& tapMutex_;
+};
+
+// The real serial port, counting its opens (to tell whether a run used the port that was already open)
+// and keeping what was read.
+class TappingBackend final : public SerialPortBackend {
   public:
     std::unique_ptr<SerialPort> Open(const std::string& name, int baud, std::string& error) override {
         ++opens;
-        return real_.Open(name, baud, error);
+        std::unique_ptr<SerialPort> port = real_.Open(name, baud, error);
+        if (!port) return nullptr;
+        return std::make_unique<TappedPort>(std::move(port), tap_, tapMutex_);
     }
     std::unique_ptr<LinkThread> StartThread(std::function<void()> body) override {
         return real_.StartThread(std::move(body));
+    }
+    std::vector<std::uint8_t> BytesRead() const {
+        std::lock_guard lock(tapMutex_);
+        return tap_;
     }
     std::atomic<int> opens{0};
 
   private:
     QtSerialPortBackend real_;
+    mutable std::mutex tapMutex_;
+    std::vector<std::uint8_t> tap_;
 };
 
 class DeviceLinkTest : public ::testing::Test {
@@ -64,7 +96,7 @@ class DeviceLinkTest : public ::testing::Test {
     }
 
     std::unique_ptr<sim::SimulatedDevice> device;
-    CountingBackend backend;
+    TappingBackend backend;
     DeviceLink link{backend};
     AcquisitionState state;
     testing::RecordingRunView view;
@@ -165,6 +197,46 @@ TEST_F(DeviceLinkTest, AnUnpluggedDeviceStopsTheRunOnceWithoutSpinning) {
     EXPECT_NE(errors[0].find("was lost"), std::string::npos) << errors[0];
     EXPECT_FALSE(link.flags.portOpen);
     EXPECT_FALSE(link.serial.IsConnected());
+}
+
+TEST_F(DeviceLinkTest, ARecordingHoldsExactlyTheBytesTheDeviceSentAndPlaysBackTheSameState) {
+    testing::TempFolder folder;
+    StartDevice({.protocol = sim::SimulatorProtocol::Uart, .framesPerSecond = 200, .touch3D = true});
+    link.recorder.Start(folder / "run.dat");
+    StartRun();
+    ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() >= 40; }));
+    StopRun();
+    link.recorder.Stop();
+    // Frames taken off the wire but not yet decoded when the run stopped belong to the live state too.
+    FrameDecoder drain(state, console);
+    while (drain.DecodeFrame(link.frames, 0ms)) {
+    }
+
+    const std::vector<std::uint8_t> recorded = testing::ReadBytes(folder / "run.dat");
+    const std::vector<std::uint8_t> sent = backend.BytesRead();
+    ASSERT_GE(sent.size(), recorded.size());
+    EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), sent.begin())) << "the recording is the stream";
+    EXPECT_LT(sent.size() - recorded.size(), 2048u) << "at most one frame was cut off by the stop";
+
+    AcquisitionState played;
+    played.SetInitialValues();
+    testing::RecordingOutput playedConsole;
+    testing::RecordingRunView playbackView;
+    RunFlags playbackFlags;
+    Playback playback(playbackFlags, played, playedConsole, playbackView);
+    std::string error;
+    ASSERT_TRUE(playback.Start(folder / "run.dat", error)) << error;
+    ASSERT_TRUE(playbackView.WaitFor("playback ended", 20s));
+    const AcquisitionData live = state.Snapshot();
+    const AcquisitionData replayed = played.Snapshot();
+    EXPECT_EQ(replayed.framesDecoded, live.framesDecoded);
+    EXPECT_EQ(replayed.rawArray, live.rawArray);
+    EXPECT_EQ(replayed.historyCount, live.historyCount);
+    EXPECT_EQ(replayed.historyWriteIndex, live.historyWriteIndex);
+    EXPECT_EQ(replayed.deviceMessage, live.deviceMessage);
+    EXPECT_EQ(0,
+              std::memcmp(replayed.touchHistory.data(), live.touchHistory.data(), sizeof live.touchHistory));
+    EXPECT_EQ(0, std::memcmp(&replayed.currentTouch, &live.currentTouch, sizeof live.currentTouch));
 }
 
 TEST_F(DeviceLinkTest, AtTheFullLineRateNoFrameIsLost) {
