@@ -1,0 +1,485 @@
+#include "app/demo9.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/about_dialog.h"
+#include "app/countdown_sound.h"
+#include "app/dialog_units.h"
+#include "app/face_button.h"
+#include "app/main_window_logic.h"
+#include "assets/app_icon.h"
+#include "assets/button_faces.h"
+#include "assets/panel_picture.h"
+#include "diag/console_window.h"
+#include "diag/exported_printing.h"
+#include "settings/settings_location.h"
+
+namespace nimbra {
+
+namespace {
+
+constexpr int kRunIdleUp = 498, kRunIdleDown = 497, kRunRunningUp = 501, kRunRunningDown = 582;
+constexpr int kPauseFace = 586, kPausedFace = 585;
+constexpr int kRecordOffFace = 584, kRecordOnFace = 583;
+constexpr int kPlayIdleFace = 588, kPlayingFace = 587;
+constexpr int kCloseUp = 500, kCloseDown = 499, kAboutUp = 593, kAboutDown = 592;
+
+constexpr int kCountdownPeriodMs = 1000;
+constexpr int kCloseWaitMs = 800;
+constexpr int kHealthLinePeriod = 5;  // seconds between link health lines in the console
+
+QString TwoDigits(int value) {
+    return QString::asprintf("%02d", value);
+}
+
+void SelectSaved(QComboBox& list, int index) {
+    if (index >= 0 && index < list.count()) list.setCurrentIndex(index);
+}
+
+}  // namespace
+
+QString AskForPacketFile(QWidget& parent, FileDialogKind kind) {
+    const QString filter = "Packet dat File (*.dat)";
+    QFileDialog dialog(&parent, QString(), QString(), filter);
+    dialog.setDefaultSuffix("dat");
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (kind == FileDialogKind::SaveRecording) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+Demo_9::Demo_9(MainWindowServices services, QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog),
+      services_(std::move(services)),
+      i2cPanel_(services_.settings, services_.link.i2c) {
+    setWindowTitle("NIMBRA");
+    setWindowIcon(assets::AppIcon());
+    setFixedSize(DialogRect(0, 0, 246, 142).size());
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 0, 493, 285), 3, 3);
+    setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+
+    controller_ = std::make_unique<RunController>(services_.link, services_.state, *this, services_.console);
+    playback_ = std::make_unique<Playback>(services_.link.flags, services_.state, services_.console, *this);
+    BuildControls();
+    Initialise();
+    qApp->installEventFilter(this);
+}
+
+Demo_9::~Demo_9() {
+    qApp->removeEventFilter(this);
+    playback_.reset();
+    controller_.reset();
+    if (consoleOpen_) {
+        diag::ConsoleWindow::CloseConsoleWindow();
+        orvel_fileclose();
+    }
+}
+
+template <typename Action>
+void Demo_9::OnGuiThread(Action action) {
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+}
+
+void Demo_9::Initialise() {
+    SettingsFile& settings = services_.settings;
+    RunFlags& flags = services_.link.flags;
+
+    FillPortList();
+    SelectSaved(*baudList_, settings.GetInt(kNimbraSection, "BaudRate", 6));
+
+    flags.stopped = 1;
+    sixteenBitBox_->setChecked(settings.GetInt(kNimbraSection, "16Bit", 0) != 0);
+    SelectSaved(*protocolList_, settings.GetInt(kNimbraSection, "protocolCombo", 0));
+    flags.protocolMode = protocolList_->currentIndex();
+
+    // Filling a field counts as typing into it: its handler parses the text and saves it again.
+    const I2cPanel::FieldTexts texts = i2cPanel_.SavedTexts();
+    for (int i = 0; i < I2cPanel::kAddressFields; ++i) {
+        addressEdits_[i]->setText(QString::fromStdString(texts.addresses[i]));
+        i2cPanel_.OnAddressChanged(i, texts.addresses[i]);
+    }
+    readEdit_->setText(QString::fromStdString(texts.readLength));
+    i2cPanel_.OnReadLengthChanged(texts.readLength);
+    indexEdit_->setText(QString::fromStdString(texts.byteIndex));
+    i2cPanel_.OnByteIndexChanged(texts.byteIndex);
+    write1Edit_->setText(QString::fromStdString(texts.write1));
+    write2Edit_->setText(QString::fromStdString(texts.write2));
+    timerBox_->setChecked(settings.GetInt(kNimbraSection, "dataTimerCheck", 0) != 0);
+    timerEdit_->setText(QString::number(settings.GetInt(kNimbraSection, "dataTimerEdit", 10)));
+    OnTimerEditChanged(timerEdit_->text());
+    services_.link.i2c.TakePendingWrite();
+
+    ApplyProtocolControls(flags.protocolMode);
+    recordButton_->SetFaces(kRecordOffFace, kRecordOffFace);
+    pauseButton_->SetFaces(kPauseFace, kPauseFace);
+    playButton_->SetFaces(kPlayIdleFace, kPlayIdleFace);
+    UpdateI2cPanel();
+
+    SelectSaved(*modelList_, settings.GetInt(kNimbraSection, "modelSelect", 0));
+    ApplyEnableControls();
+    runButton_->SetFaces(kRunIdleUp, kRunIdleDown);
+    closeButton_->SetFaces(kCloseUp, kCloseDown);
+    aboutButton_->SetFaces(kAboutUp, kAboutDown);
+    services_.state.SetInitialValues();
+
+    countdownTimer_ = new QTimer(this);
+    connect(countdownTimer_, &QTimer::timeout, this,
+            [this] { controller_->CountdownTick(timerBox_->isChecked()); });
+    countdownTimer_->start(kCountdownPeriodMs);
+    healthTimer_ = new QTimer(this);
+    connect(healthTimer_, &QTimer::timeout, this, &Demo_9::ReportLinkHealth);
+    healthTimer_->start(1000);
+
+    // Handlers are connected last, so that filling the controls above saves nothing it need not.
+    connect(portList_, &QComboBox::activated, this,
+            [this](int index) { services_.settings.WriteInt(kNimbraSection, "ComPortBox", index); });
+    connect(baudList_, &QComboBox::activated, this,
+            [this](int index) { services_.settings.WriteInt(kNimbraSection, "BaudRate", index); });
+    connect(modelList_, &QComboBox::activated, this,
+            [this](int index) { services_.settings.WriteInt(kNimbraSection, "modelSelect", index); });
+    connect(protocolList_, &QComboBox::activated, this, &Demo_9::OnProtocolChanged);
+    portList_->installEventFilter(this);
+    connect(runButton_, &QAbstractButton::clicked, this, &Demo_9::OnRunClicked);
+    connect(pauseButton_, &QAbstractButton::clicked, this, [this] { controller_->OnPause(); });
+    connect(sixteenBitBox_, &QCheckBox::clicked, this, [this](bool checked) {
+        services_.settings.WriteString(kNimbraSection, "16Bit", checked ? "1" : "0");
+    });
+    connect(timerBox_, &QCheckBox::clicked, this, [this](bool checked) {
+        timerEdit_->setEnabled(checked);
+        services_.settings.WriteString(kNimbraSection, "dataTimerCheck", checked ? "1" : "0");
+    });
+    connect(timerEdit_, &QLineEdit::textEdited, this, &Demo_9::OnTimerEditChanged);
+    connect(messageBox_, &QCheckBox::clicked, this, &Demo_9::OnMessageClicked);
+    for (int kind = 0; kind < 3; ++kind) {
+        connect(viewBoxes_[kind], &QCheckBox::clicked, this,
+                [this, kind](bool checked) { OnViewToggled(static_cast<ViewKind>(kind), checked); });
+    }
+    for (int i = 0; i < I2cPanel::kAddressFields; ++i) {
+        connect(addressEdits_[i], &QLineEdit::textEdited, this,
+                [this, i](const QString& text) { i2cPanel_.OnAddressChanged(i, text.toStdString()); });
+    }
+    connect(readEdit_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { i2cPanel_.OnReadLengthChanged(text.toStdString()); });
+    connect(indexEdit_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { i2cPanel_.OnByteIndexChanged(text.toStdString()); });
+    connect(sendButton_, &QAbstractButton::clicked, this, [this] {
+        i2cPanel_.OnSend(write1Edit_->text().toStdString(), write2Edit_->text().toStdString());
+    });
+    connect(cmdButton_, &QAbstractButton::clicked, this, &Demo_9::SendCommandLine);
+    connect(recordButton_, &QAbstractButton::clicked, this, &Demo_9::OnRecordButton);
+    connect(playButton_, &QAbstractButton::clicked, this, &Demo_9::OnPlayButton);
+    connect(aboutButton_, &QAbstractButton::clicked, this, [this] {
+        CAbout about(this);
+        about.exec();
+    });
+    connect(closeButton_, &QAbstractButton::clicked, this, &Demo_9::OnCloseButton);
+}
+
+void Demo_9::FillPortList() {
+    portList_->clear();
+    for (const PortEntry& port : services_.ports.Ports()) {
+        portList_->addItem(port.name);
+        portList_->setItemData(portList_->count() - 1, port.description, Qt::ToolTipRole);
+    }
+    SelectSaved(*portList_, services_.settings.GetInt(kNimbraSection, "ComPortBox", 0));
+}
+
+void Demo_9::ApplyEnableControls() {
+    const bool stopped = services_.link.flags.IsStopped();
+    const RunControlsState state = RunControlsFor(stopped);
+    for (QComboBox* list : {portList_, protocolList_, baudList_, modelList_})
+        list->setEnabled(state.listsEnabled);
+    UpdateI2cPanel();
+    sixteenBitBox_->setEnabled(true);
+    pauseButton_->setText("&PAUSE");
+    pauseButton_->setEnabled(state.pauseEnabled);
+    runButton_->setEnabled(true);
+}
+
+void Demo_9::UpdateI2cPanel() {
+    const I2cPanelState panel =
+        I2cPanelFor(services_.link.flags.protocolMode, services_.link.flags.IsStopped());
+    sendButton_->setEnabled(panel.sendEnabled);
+    sendButton_->SetFaces(panel.sendFaces.up, panel.sendFaces.down);
+    addressEdits_[0]->setEnabled(panel.address1Enabled);
+    for (int i = 1; i < I2cPanel::kAddressFields; ++i)
+        addressEdits_[i]->setEnabled(panel.addresses2To5Enabled);
+    readEdit_->setEnabled(panel.readEnabled);
+    indexEdit_->setEnabled(panel.readEnabled);
+    write1Edit_->setEnabled(panel.writeEnabled);
+    write2Edit_->setEnabled(panel.writeEnabled);
+}
+
+void Demo_9::ApplyProtocolControls(int protocolMode) {
+    const ProtocolControlsState state = ProtocolControlsFor(protocolMode);
+    sixteenBitBox_->setEnabled(state.sixteenBitEnabled);
+    commandLine_->setEnabled(state.commandLineEnabled);
+    cmdButton_->setEnabled(state.commandLineEnabled);
+    cmdButton_->SetFaces(state.cmdFaces.up, state.cmdFaces.down);
+}
+
+void Demo_9::OnProtocolChanged(int index) {
+    services_.settings.WriteInt(kNimbraSection, "protocolCombo", index);
+    services_.link.flags.protocolMode = index;
+    ApplyProtocolControls(index);
+    if (services_.link.flags.IsStopped()) UpdateI2cPanel();
+}
+
+PortChoice Demo_9::ChosenPort() {
+    PortChoice choice{.portName = portList_->currentText().toStdString(),
+                      .baudRate = baudList_->currentText().toInt(),
+                      .modelIndex = modelList_->currentIndex()};
+    if (choice.portName == SimulatedPort::kPortName && services_.link.flags.IsStopped()) {
+        std::string error;
+        choice.portName = simulatedPort_.Resolve(
+            choice.portName, static_cast<Protocol>(services_.link.flags.protocolMode.load()),
+            services_.link.flags.portOpen, error);
+        if (choice.portName.empty()) ShowError("The simulated device cannot start: " + error);
+    }
+    return choice;
+}
+
+void Demo_9::OnRunClicked() {
+    controller_->OnRun(ChosenPort());
+}
+
+void Demo_9::SendTwice(const std::string& text) {
+    controller_->SendTwice(text);
+}
+
+void Demo_9::OnTimerEditChanged(const QString& text) {
+    const int seconds = CountdownSecondsFromText(text.toStdString());
+    services_.link.flags.countdownReload = seconds;
+    services_.link.flags.countdownValue = seconds;
+    countdownLabel_->setText(TwoDigits(seconds));
+    services_.settings.WriteInt(kNimbraSection, "dataTimerEdit", seconds);
+}
+
+void Demo_9::OnMessageClicked(bool checked) {
+    if (checked && !consoleOpen_) {
+        consoleOpen_ = startConsoleWin(160, 25, "NIMBRA MESSAGE") != nullptr;
+    } else if (!checked) {
+        diag::ConsoleWindow::CloseConsoleWindow();
+        orvel_fileclose();
+        consoleOpen_ = false;
+    }
+}
+
+void Demo_9::SetViewFactory(ViewKind kind, LiveViewFactory factory) {
+    viewFactories_[static_cast<int>(kind)] = std::move(factory);
+}
+
+LiveView* Demo_9::View(ViewKind kind) const {
+    return views_[static_cast<int>(kind)].get();
+}
+
+void Demo_9::OnViewToggled(ViewKind kind, bool checked) {
+    std::unique_ptr<LiveView>& view = views_[static_cast<int>(kind)];
+    if (checked) {
+        if (!view) {
+            const LiveViewFactory& factory = viewFactories_[static_cast<int>(kind)];
+            if (!factory) return;
+            view = factory(*this);
+        }
+        if (kind == ViewKind::Screen) SendTwice(view->WantsLineMode() ? "n" : "m");
+        QWidget& window = view->Window();
+        window.show();
+        window.move(frameGeometry().topRight());
+        view->StartStop();
+    } else if (view) {
+        view->SetRunning(true);
+        view->StartStop();
+        view->Window().hide();
+    }
+}
+
+void Demo_9::SendCommandLine() {
+    controller_->SendText(CommandLineToSend(commandLine_->text().toStdString()));
+}
+
+void Demo_9::OnRecordButton() {
+    FrameRecorder& recorder = services_.link.recorder;
+    if (recorder.IsOn()) {
+        recorder.Stop();
+        recordButton_->setText("Record On");
+        recordButton_->SetFaces(kRecordOffFace, kRecordOffFace);
+        return;
+    }
+    const QString file = services_.chooseFile(*this, FileDialogKind::SaveRecording);
+    if (file.isEmpty()) {
+        recordButton_->setText("Record On");
+        recordButton_->SetFaces(kRecordOffFace, kRecordOffFace);
+        return;
+    }
+    recorder.Start(file.toStdString());
+    recordButton_->setText("Record Off");
+    recordButton_->SetFaces(kRecordOnFace, kRecordOnFace);
+}
+
+void Demo_9::OnPlayButton() {
+    if (playback_->IsPlaying()) {
+        playback_->Stop();
+        PlaybackEnded();
+        return;
+    }
+    const QString file = services_.chooseFile(*this, FileDialogKind::OpenPlayback);
+    std::string error;
+    if (file.isEmpty() || !playback_->Start(file.toStdString(), error)) {
+        services_.link.flags.stopped = 1;
+        ApplyEnableControls();
+        playButton_->SetFaces(kPlayIdleFace, kPlayIdleFace);
+        if (!error.empty()) ShowError(error);
+        return;
+    }
+    playButton_->setText("Stop");
+    ApplyEnableControls();
+    playButton_->SetFaces(kPlayingFace, kPlayingFace);
+}
+
+void Demo_9::OnCloseButton() {
+    closeButton_->setEnabled(false);
+    services_.link.flags.stopped = 0;
+    controller_->OnRun(ChosenPort());
+    for (std::unique_ptr<LiveView>& view : views_)
+        if (view) view->Window().close();
+    if (consoleOpen_) {
+        diag::ConsoleWindow::CloseConsoleWindow();
+        consoleOpen_ = false;
+    }
+    // The stop runs on the controller's thread; the window stays responsive until it is done.
+    QTimer::singleShot(kCloseWaitMs, this, [this] {
+        auto* waitForStop = new QTimer(this);
+        connect(waitForStop, &QTimer::timeout, this, [this, waitForStop] {
+            if (!controller_->IsIdle()) return;
+            waitForStop->stop();
+            for (std::unique_ptr<LiveView>& view : views_) view.reset();
+            QApplication::exit(0);
+        });
+        waitForStop->start(20);
+    });
+}
+
+void Demo_9::ShowRunning(bool running) {
+    OnGuiThread([this, running] {
+        if (running) {
+            runButton_->SetFaces(kRunRunningUp, kRunRunningDown);
+        } else {
+            runButton_->SetFaces(kRunIdleUp, kRunIdleDown);
+        }
+    });
+}
+
+void Demo_9::ShowPaused(bool paused) {
+    OnGuiThread([this, paused] {
+        pauseButton_->setText(paused ? "&RESTART" : "&PAUSE");
+        pauseButton_->SetFaces(paused ? kPausedFace : kPauseFace, paused ? kPausedFace : kPauseFace);
+    });
+}
+
+void Demo_9::EnableControls() {
+    OnGuiThread([this] { ApplyEnableControls(); });
+}
+
+void Demo_9::ShowError(const std::string& message) {
+    OnGuiThread([this, text = QString::fromStdString(message)] {
+        if (errorBox_ && errorBox_->text() == text && errorBox_->isVisible()) return;
+        auto* box = new QMessageBox(QMessageBox::Warning, "NIMBRA", text, QMessageBox::Ok, this);
+        box->setObjectName("errorBox");
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        errorBox_ = box;
+        box->open();
+    });
+}
+
+void Demo_9::ShowCountdown(const std::string& text) {
+    OnGuiThread([this, text = QString::fromStdString(text)] { countdownLabel_->setText(text); });
+}
+
+void Demo_9::PlayCountdownSound() {
+    OnGuiThread([this] { services_.sound.Play(); });
+}
+
+void Demo_9::PlaybackEnded() {
+    OnGuiThread([this] {
+        playButton_->setText("Play");
+        ApplyEnableControls();
+        playButton_->SetFaces(kPlayIdleFace, kPlayIdleFace);
+    });
+}
+
+void Demo_9::ReportLinkHealth() {
+    const std::uint64_t frames = services_.link.assembler.Counters().framesVerified;
+    const std::uint64_t bytes = services_.link.serial.Counters().bytesReceived;
+    const FramingCounters& framing = services_.link.assembler.Counters();
+    const std::uint64_t bad =
+        framing.badChecksum + framing.missingEndByte + framing.badLengthComplement + framing.overflows;
+    const std::uint64_t dropped = services_.link.frames.Dropped();
+    const QString health = QString("%1 frames/s, %2 bytes/s, %3 bad frames, %4 dropped frames")
+                               .arg(frames - lastFrames_)
+                               .arg(bytes - lastBytes_)
+                               .arg(bad)
+                               .arg(dropped);
+    runButton_->setToolTip(health);
+    const bool receiving = frames != lastFrames_ || bytes != lastBytes_;
+    lastFrames_ = frames;
+    lastBytes_ = bytes;
+    if (services_.link.flags.IsStopped() || !receiving) return;
+    if (++healthTicks_ % kHealthLinePeriod == 0) orvel_printf(" link: %s\n", health.toUtf8().constData());
+}
+
+bool Demo_9::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == portList_ && event->type() == QEvent::FocusIn) {
+        FillPortList();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (services_.link.flags.protocolMode == static_cast<int>(Protocol::Uart)) SendCommandLine();
+        return true;
+    }
+    return key == Qt::Key_Escape;
+}
+
+void Demo_9::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(rect(), assets::PanelPicture(size()));
+}
+
+void Demo_9::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void Demo_9::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+void Demo_9::mouseReleaseEvent(QMouseEvent*) {
+    dragging_ = false;
+}
+
+}  // namespace nimbra

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "app/i2c_panel.h"
+#include "app/live_view.h"
+#include "app/port_catalogue.h"
+#include "app/simulated_port.h"
+#include "link/acquisition_state.h"
+#include "link/device_link.h"
+#include "link/playback.h"
+#include "link/run_controller.h"
+#include "settings/settings_file.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QTimer;
+
+namespace nimbra {
+
+class FaceButton;
+class SoundPlayer;
+
+enum class FileDialogKind { SaveRecording, OpenPlayback };
+// Asks the user for a packet file; an empty text when the dialog was cancelled.
+using FileChooser = std::function<QString(QWidget& parent, FileDialogKind kind)>;
+QString AskForPacketFile(QWidget& parent, FileDialogKind kind);
+
+enum class ViewKind { Channel, Screen, Array };
+
+// What the main window works with; the application creates these once.
+struct MainWindowServices {
+    SettingsFile& settings;
+    DeviceLink& link;
+    AcquisitionState& state;
+    ConsoleOutput& console;
+    PortCatalogue& ports;
+    SoundPlayer& sound;
+    FileChooser chooseFile = AskForPacketFile;
+};
+
+// The main control window: connection choices, run controls, the I2C panel, the command line,
+// recording and playback, and the boxes that open the live views. Frameless, rounded, dragged by its
+// body; every choice is saved the moment it changes.
+class Demo_9 final : public QDialog, public RunView, public PlaybackView {
+    Q_OBJECT
+  public:
+    explicit Demo_9(MainWindowServices services, QWidget* parent = nullptr);
+    ~Demo_9() override;
+
+    // Sends the text, and again 100 ms later, while a run is active; for the views' device commands.
+    void SendTwice(const std::string& text);
+    void SetViewFactory(ViewKind kind, LiveViewFactory factory);
+    LiveView* View(ViewKind kind) const;
+
+    RunController& Controller() { return *controller_; }
+
+    // RunView and PlaybackView: called from any thread, carried out on this window's thread.
+    void ShowRunning(bool running) override;
+    void ShowPaused(bool paused) override;
+    void EnableControls() override;
+    void ShowError(const std::string& message) override;
+    void ShowCountdown(const std::string& text) override;
+    void PlayCountdownSound() override;
+    void PlaybackEnded() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    void BuildControls();
+    void Initialise();
+    void FillPortList();
+    void ApplyEnableControls();
+    void UpdateI2cPanel();
+    void ApplyProtocolControls(int protocolMode);
+    void OnProtocolChanged(int index);
+    void OnRunClicked();
+    void OnTimerEditChanged(const QString& text);
+    void OnMessageClicked(bool checked);
+    void OnViewToggled(ViewKind kind, bool checked);
+    void SendCommandLine();
+    void OnRecordButton();
+    void OnPlayButton();
+    void OnCloseButton();
+    void ReportLinkHealth();
+    PortChoice ChosenPort();
+    template <typename Action>
+    void OnGuiThread(Action action);
+
+    MainWindowServices services_;
+    I2cPanel i2cPanel_;
+    SimulatedPort simulatedPort_;
+    std::unique_ptr<RunController> controller_;
+    std::unique_ptr<Playback> playback_;
+    std::array<LiveViewFactory, 3> viewFactories_;
+    std::array<std::unique_ptr<LiveView>, 3> views_;
+    QPointer<QMessageBox> errorBox_;
+    bool consoleOpen_ = false;
+    QPoint dragOffset_;
+    bool dragging_ = false;
+
+    QComboBox* modelList_ = nullptr;
+    QComboBox* portList_ = nullptr;
+    QComboBox* baudList_ = nullptr;
+    QComboBox* protocolList_ = nullptr;
+    FaceButton* runButton_ = nullptr;
+    std::array<QCheckBox*, 3> viewBoxes_{};
+    QCheckBox* sixteenBitBox_ = nullptr;
+    QCheckBox* messageBox_ = nullptr;
+    QCheckBox* timerBox_ = nullptr;
+    QLineEdit* timerEdit_ = nullptr;
+    QLabel* countdownLabel_ = nullptr;
+    std::array<QLineEdit*, I2cPanel::kAddressFields> addressEdits_{};
+    QLineEdit* readEdit_ = nullptr;
+    QLineEdit* indexEdit_ = nullptr;
+    QLineEdit* write1Edit_ = nullptr;
+    QLineEdit* write2Edit_ = nullptr;
+    FaceButton* sendButton_ = nullptr;
+    QLineEdit* commandLine_ = nullptr;
+    FaceButton* cmdButton_ = nullptr;
+    FaceButton* recordButton_ = nullptr;
+    FaceButton* pauseButton_ = nullptr;
+    FaceButton* playButton_ = nullptr;
+    FaceButton* aboutButton_ = nullptr;
+    FaceButton* closeButton_ = nullptr;
+    QTimer* countdownTimer_ = nullptr;
+    QTimer* healthTimer_ = nullptr;
+    std::uint64_t lastFrames_ = 0;
+    std::uint64_t lastBytes_ = 0;
+    int healthTicks_ = 0;
+};
+
+}  // namespace nimbra

@@ -1,0 +1,57 @@
+#include "app/main_window_logic.h"
+
+#include "link/i2c_values.h"
+#include "link/run_flags.h"
+
+namespace nimbra {
+
+I2cPanelState I2cPanelFor(int protocolMode, bool stopped) {
+    switch (static_cast<Protocol>(protocolMode)) {
+        case Protocol::I2c10Bit:
+            return {.sendEnabled = true,
+                    .sendFaces = {kSendFaceUp, kSendFaceDown},
+                    .address1Enabled = true,
+                    .addresses2To5Enabled = true,
+                    .readEnabled = false,
+                    .writeEnabled = true};
+        case Protocol::I2c7Bit:
+            return {.sendEnabled = true,
+                    .sendFaces = {kSendFaceUp, kSendFaceDown},
+                    .address1Enabled = stopped,
+                    .addresses2To5Enabled = false,
+                    .readEnabled = true,
+                    .writeEnabled = true};
+        case Protocol::Uart:
+            break;
+    }
+    return {.sendEnabled = false,
+            .sendFaces = {kSendFaceDown, kSendFaceDown},
+            .address1Enabled = false,
+            .addresses2To5Enabled = false,
+            .readEnabled = false,
+            .writeEnabled = false};
+}
+
+RunControlsState RunControlsFor(bool stopped) {
+    return {.listsEnabled = stopped, .pauseEnabled = !stopped};
+}
+
+ProtocolControlsState ProtocolControlsFor(int protocolMode) {
+    if (protocolMode == static_cast<int>(Protocol::Uart)) {
+        return {
+            .sixteenBitEnabled = false, .commandLineEnabled = true, .cmdFaces = {kCmdFaceUp, kCmdFaceDown}};
+    }
+    return {
+        .sixteenBitEnabled = true, .commandLineEnabled = false, .cmdFaces = {kCmdFaceGreyed, kCmdFaceGreyed}};
+}
+
+int CountdownSecondsFromText(std::string_view text) {
+    const int seconds = ParseDecimalPrefix(text);
+    return seconds <= 0 ? 1 : seconds;
+}
+
+std::string CommandLineToSend(std::string_view text) {
+    return std::string(text) + '\r';
+}
+
+}  // namespace nimbra
