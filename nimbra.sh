@@ -77,7 +77,7 @@ case "$command" in
         configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBRA_WITH_BENCH=ON
         run_ctest build
         echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-        configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBRA_SANITIZE=address,undefined
+        configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBRA_WITH_QT=ON -DNIMBRA_SANITIZE=address,undefined
         run_ctest build-asan
         # Stock Qt is not built for ThreadSanitizer, so this build leaves the Qt targets out: the link's
         # threads run against a fake port and the simulated device there.

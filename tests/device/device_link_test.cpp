@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "app/main_window_logic.h"
 #include "link/device_link.h"
 #include "link/packet_file_reader.h"
 #include "link/playback.h"
@@ -132,6 +133,25 @@ TEST_F(DeviceLinkTest, UartRunDecodesTheDevicesFramesUntilStopped) {
     EXPECT_FALSE(link.flags.portOpen);
     EXPECT_TRUE(view.Errors().empty()) << view.Errors()[0];
     EXPECT_EQ(link.assembler.Counters().badChecksum, 0u);
+}
+
+TEST_F(DeviceLinkTest, OpensAtEveryBaudRateOfTheListAndOnlyOnce) {
+    StartDevice({.protocol = sim::SimulatorProtocol::Uart});
+    for (const char* rate : kBaudRates) {
+        std::string error;
+        ASSERT_TRUE(link.serial.Open(device->DevicePath(), std::stoi(rate), error))
+            << rate << " baud: " << error;
+        FrameQueue otherFrames;
+        FrameAssembler otherAssembler(otherFrames);
+        ReplyAssembler otherReplies;
+        std::atomic<int> uart{0};
+        QtSerialPortBackend otherBackend;
+        SerialLink second(otherBackend, otherAssembler, otherReplies, uart);
+        EXPECT_FALSE(second.Open(device->DevicePath(), std::stoi(rate), error))
+            << "a second user of the port";
+        EXPECT_FALSE(error.empty());
+        link.serial.Close();
+    }
 }
 
 class BridgeDeviceTest : public DeviceLinkTest, public ::testing::WithParamInterface<Protocol> {};
