@@ -27,13 +27,10 @@
 
 namespace nimbra {
 
-namespace {
+// The button faces by their picture numbers.
+using namespace assets;
 
-constexpr int kRunIdleUp = 498, kRunIdleDown = 497, kRunRunningUp = 501, kRunRunningDown = 582;
-constexpr int kPauseFace = 586, kPausedFace = 585;
-constexpr int kRecordOffFace = 584, kRecordOnFace = 583;
-constexpr int kPlayIdleFace = 588, kPlayingFace = 587;
-constexpr int kCloseUp = 500, kCloseDown = 499, kAboutUp = 593, kAboutDown = 592;
+namespace {
 
 constexpr int kCountdownPeriodMs = 1000;
 constexpr int kCloseWaitMs = 800;
@@ -128,9 +125,9 @@ void Demo_9::Initialise() {
     services_.link.i2c.TakePendingWrite();
 
     ApplyProtocolControls(flags.protocolMode);
-    recordButton_->SetFaces(kRecordOffFace, kRecordOffFace);
-    pauseButton_->SetFaces(kPauseFace, kPauseFace);
-    playButton_->SetFaces(kPlayIdleFace, kPlayIdleFace);
+    recordButton_->SetFaces(kRecordOff, kRecordOff);
+    pauseButton_->SetFaces(kPauseNormal, kPauseNormal);
+    playButton_->SetFaces(kPlayIdle, kPlayIdle);
     UpdateI2cPanel();
 
     SelectSaved(*modelList_, settings.GetInt(kNimbraSection, "modelSelect", 0));
@@ -320,18 +317,18 @@ void Demo_9::OnRecordButton() {
     if (recorder.IsOn()) {
         recorder.Stop();
         recordButton_->setText("Record On");
-        recordButton_->SetFaces(kRecordOffFace, kRecordOffFace);
+        recordButton_->SetFaces(kRecordOff, kRecordOff);
         return;
     }
     const QString file = services_.chooseFile(*this, FileDialogKind::SaveRecording);
     if (file.isEmpty()) {
         recordButton_->setText("Record On");
-        recordButton_->SetFaces(kRecordOffFace, kRecordOffFace);
+        recordButton_->SetFaces(kRecordOff, kRecordOff);
         return;
     }
     recorder.Start(file.toStdString());
     recordButton_->setText("Record Off");
-    recordButton_->SetFaces(kRecordOnFace, kRecordOnFace);
+    recordButton_->SetFaces(kRecordOn, kRecordOn);
 }
 
 void Demo_9::OnPlayButton() {
@@ -345,13 +342,13 @@ void Demo_9::OnPlayButton() {
     if (file.isEmpty() || !playback_->Start(file.toStdString(), error)) {
         services_.link.flags.stopped = 1;
         ApplyEnableControls();
-        playButton_->SetFaces(kPlayIdleFace, kPlayIdleFace);
+        playButton_->SetFaces(kPlayIdle, kPlayIdle);
         if (!error.empty()) ShowError(error);
         return;
     }
     playButton_->setText("Stop");
     ApplyEnableControls();
-    playButton_->SetFaces(kPlayingFace, kPlayingFace);
+    playButton_->SetFaces(kPlayPlaying, kPlayPlaying);
 }
 
 void Demo_9::OnCloseButton() {
@@ -390,7 +387,7 @@ void Demo_9::ShowRunning(bool running) {
 void Demo_9::ShowPaused(bool paused) {
     OnGuiThread([this, paused] {
         pauseButton_->setText(paused ? "&RESTART" : "&PAUSE");
-        pauseButton_->SetFaces(paused ? kPausedFace : kPauseFace, paused ? kPausedFace : kPauseFace);
+        pauseButton_->SetFaces(paused ? kPausePaused : kPauseNormal, paused ? kPausePaused : kPauseNormal);
     });
 }
 
@@ -421,7 +418,7 @@ void Demo_9::PlaybackEnded() {
     OnGuiThread([this] {
         playButton_->setText("Play");
         ApplyEnableControls();
-        playButton_->SetFaces(kPlayIdleFace, kPlayIdleFace);
+        playButton_->SetFaces(kPlayIdle, kPlayIdle);
     });
 }
 

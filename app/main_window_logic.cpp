@@ -9,14 +9,14 @@ I2cPanelState I2cPanelFor(int protocolMode, bool stopped) {
     switch (static_cast<Protocol>(protocolMode)) {
         case Protocol::I2c10Bit:
             return {.sendEnabled = true,
-                    .sendFaces = {kSendFaceUp, kSendFaceDown},
+                    .sendFaces = {assets::kSendUp, assets::kSendDown},
                     .address1Enabled = true,
                     .addresses2To5Enabled = true,
                     .readEnabled = false,
                     .writeEnabled = true};
         case Protocol::I2c7Bit:
             return {.sendEnabled = true,
-                    .sendFaces = {kSendFaceUp, kSendFaceDown},
+                    .sendFaces = {assets::kSendUp, assets::kSendDown},
                     .address1Enabled = stopped,
                     .addresses2To5Enabled = false,
                     .readEnabled = true,
@@ -25,7 +25,7 @@ I2cPanelState I2cPanelFor(int protocolMode, bool stopped) {
             break;
     }
     return {.sendEnabled = false,
-            .sendFaces = {kSendFaceDown, kSendFaceDown},
+            .sendFaces = {assets::kSendDown, assets::kSendDown},
             .address1Enabled = false,
             .addresses2To5Enabled = false,
             .readEnabled = false,
@@ -38,11 +38,13 @@ RunControlsState RunControlsFor(bool stopped) {
 
 ProtocolControlsState ProtocolControlsFor(int protocolMode) {
     if (protocolMode == static_cast<int>(Protocol::Uart)) {
-        return {
-            .sixteenBitEnabled = false, .commandLineEnabled = true, .cmdFaces = {kCmdFaceUp, kCmdFaceDown}};
+        return {.sixteenBitEnabled = false,
+                .commandLineEnabled = true,
+                .cmdFaces = {assets::kCmdUp, assets::kCmdDown}};
     }
-    return {
-        .sixteenBitEnabled = true, .commandLineEnabled = false, .cmdFaces = {kCmdFaceGreyed, kCmdFaceGreyed}};
+    return {.sixteenBitEnabled = true,
+            .commandLineEnabled = false,
+            .cmdFaces = {assets::kCmdGreyed, assets::kCmdGreyed}};
 }
 
 int CountdownSecondsFromText(std::string_view text) {

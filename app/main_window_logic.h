@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "assets/face_numbers.h"
+
 namespace nimbra {
 
 // What the main window shows and allows, worked out from the run state and the protocol, apart from
@@ -13,13 +15,6 @@ inline constexpr std::array<const char*, 11> kBaudRates = {
     "9600", "19200", "31250", "38400", "57600", "62500", "115200", "125000", "128000", "256000", "500000"};
 inline constexpr std::array<const char*, 3> kProtocolNames = {"UART", "I2C(10BIT)", "I2C(7BIT)"};
 inline constexpr std::array<const char*, 1> kModelNames = {"NIMBRA"};
-
-// Button faces by picture number.
-inline constexpr int kSendFaceUp = 590;
-inline constexpr int kSendFaceDown = 589;
-inline constexpr int kCmdFaceUp = 496;
-inline constexpr int kCmdFaceDown = 495;
-inline constexpr int kCmdFaceGreyed = 523;
 
 struct FacePair {
     int up = 0;

@@ -16,8 +16,8 @@ TEST(MainWindowLogic, TheI2cPanelFollowsTheProtocolAndTheRunState) {
         bool stopped;
         I2cPanelState expected;
     };
-    const FacePair sendFaces{kSendFaceUp, kSendFaceDown};
-    const FacePair sendDisabled{kSendFaceDown, kSendFaceDown};
+    const FacePair sendFaces{assets::kSendUp, assets::kSendDown};
+    const FacePair sendDisabled{assets::kSendDown, assets::kSendDown};
     const std::vector<Case> cases = {
         {Protocol::I2c10Bit, true, {true, sendFaces, true, true, false, true}},
         {Protocol::I2c10Bit, false, {true, sendFaces, true, true, false, true}},
@@ -33,10 +33,11 @@ TEST(MainWindowLogic, TheI2cPanelFollowsTheProtocolAndTheRunState) {
 }
 
 TEST(MainWindowLogic, ProtocolDecidesSixteenBitAndTheCommandLine) {
-    EXPECT_EQ(ProtocolControlsFor(0), (ProtocolControlsState{false, true, {kCmdFaceUp, kCmdFaceDown}}));
+    EXPECT_EQ(ProtocolControlsFor(0),
+              (ProtocolControlsState{false, true, {assets::kCmdUp, assets::kCmdDown}}));
     for (int mode : {1, 2})
         EXPECT_EQ(ProtocolControlsFor(mode),
-                  (ProtocolControlsState{true, false, {kCmdFaceGreyed, kCmdFaceGreyed}}));
+                  (ProtocolControlsState{true, false, {assets::kCmdGreyed, assets::kCmdGreyed}}));
 }
 
 TEST(MainWindowLogic, RunStateLocksTheListsAndFreesPause) {
