@@ -426,8 +426,7 @@ void Demo_9::ReportLinkHealth() {
     const std::uint64_t frames = services_.link.assembler.Counters().framesVerified;
     const std::uint64_t bytes = services_.link.serial.Counters().bytesReceived;
     const FramingCounters& framing = services_.link.assembler.Counters();
-    const std::uint64_t bad =
-        framing.badChecksum + framing.missingEndByte + framing.badLengthComplement + framing.overflows;
+    const std::uint64_t bad = framing.BadFrames();
     const std::uint64_t dropped = services_.link.frames.Dropped();
     const QString health = QString("%1 frames/s, %2 bytes/s, %3 bad frames, %4 dropped frames")
                                .arg(frames - lastFrames_)

@@ -20,6 +20,9 @@ struct FramingCounters {
     std::atomic<std::uint64_t> missingEndByte{0};
     std::atomic<std::uint64_t> badLengthComplement{0};
     std::atomic<std::uint64_t> overflows{0};
+
+    // Frames that started but were not handed over, whatever was wrong with them.
+    std::uint64_t BadFrames() const { return badChecksum + missingEndByte + badLengthComplement + overflows; }
 };
 
 // Collects device frames byte by byte, verifies their length complement, checksum and end byte, and

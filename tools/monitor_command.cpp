@@ -137,8 +137,7 @@ class MonitorView final : public RunView {
 void PrintStats(const DeviceLink& link, double seconds) {
     const FramingCounters& framing = link.assembler.Counters();
     const std::uint64_t frames = framing.framesVerified;
-    const std::uint64_t bad =
-        framing.badChecksum + framing.missingEndByte + framing.badLengthComplement + framing.overflows;
+    const std::uint64_t bad = framing.BadFrames();
     std::printf(
         "frames: %llu\nbytes: %llu\nbad frames: %llu\ndropped frames: %llu\nlost bytes: %llu\n"
         "frames per second: %.1f\n",

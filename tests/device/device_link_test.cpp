@@ -275,8 +275,7 @@ TEST_F(DeviceLinkTest, AtTheFullLineRateNoFrameIsLost) {
     EXPECT_EQ(link.frames.Dropped(), 0u);
     EXPECT_EQ(link.serial.Counters().bytesLost, 0u);
     const FramingCounters& framing = link.assembler.Counters();
-    EXPECT_EQ(framing.badChecksum + framing.missingEndByte + framing.badLengthComplement + framing.overflows,
-              0u);
+    EXPECT_EQ(framing.BadFrames(), 0u);
 
     PacketFileReader reader;
     ASSERT_TRUE(reader.Open(folder / "stress.dat"));
