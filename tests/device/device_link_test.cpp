@@ -121,7 +121,7 @@ TEST_F(DeviceLinkTest, UartRunDecodesTheDevicesFramesUntilStopped) {
 
     controller.OnPause();
     ASSERT_TRUE(view.WaitFor("paused", 1s));
-    std::this_thread::sleep_for(50ms);  // let a decode in progress finish
+    std::this_thread::sleep_for(100ms);  // longer than the decoder waits for a frame, so none is in hand
     const auto heldAt = FramesDecoded();
     std::this_thread::sleep_for(150ms);  // 30 frames' time at 200 per second
     EXPECT_EQ(FramesDecoded(), heldAt);
