@@ -284,10 +284,6 @@ void Demo_9::SetViewFactory(ViewKind kind, LiveViewFactory factory) {
     viewFactories_[static_cast<int>(kind)] = std::move(factory);
 }
 
-LiveView* Demo_9::View(ViewKind kind) const {
-    return views_[static_cast<int>(kind)].get();
-}
-
 void Demo_9::OnViewToggled(ViewKind kind, bool checked) {
     std::unique_ptr<LiveView>& view = views_[static_cast<int>(kind)];
     if (checked) {

@@ -59,7 +59,6 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     // Sends the text, and again 100 ms later, while a run is active; for the views' device commands.
     void SendTwice(const std::string& text);
     void SetViewFactory(ViewKind kind, LiveViewFactory factory);
-    LiveView* View(ViewKind kind) const;
 
     RunController& Controller() { return *controller_; }
 

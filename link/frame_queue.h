@@ -34,7 +34,6 @@ class FrameQueue {
                                        std::chrono::milliseconds timeout);
 
     std::size_t Size() const;
-    std::size_t Capacity() const { return slots_.size(); }
     std::uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
   private:

@@ -21,7 +21,6 @@ class TaskQueue {
     // Waits until every task posted before this call has run. Not to be called from a task.
     void WaitUntilIdle();
     bool IsIdle();
-    bool IsCurrentThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
   private:
     void Run();
