@@ -69,6 +69,7 @@ Demo_9::Demo_9(MainWindowServices services, QWidget* parent)
     setWindowTitle("NIMBRA");
     setWindowIcon(assets::AppIcon());
     setFixedSize(DialogRect(0, 0, 246, 142).size());
+    panel_ = assets::PanelPicture(size());
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(0, 0, 493, 285), 3, 3);
     setMask(QRegion(rounded.toFillPolygon().toPolygon()));
@@ -455,7 +456,7 @@ bool Demo_9::eventFilter(QObject* watched, QEvent* event) {
 
 void Demo_9::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(rect(), assets::PanelPicture(size()));
+    painter.drawImage(rect(), panel_);
 }
 
 void Demo_9::mousePressEvent(QMouseEvent* event) {

@@ -107,6 +107,7 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     std::array<LiveViewFactory, 3> viewFactories_;
     std::array<std::unique_ptr<LiveView>, 3> views_;
     QPointer<QMessageBox> errorBox_;
+    QImage panel_;
     bool consoleOpen_ = false;
     QPoint dragOffset_;
     bool dragging_ = false;

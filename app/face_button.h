@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QImage>
 
 namespace nimbra {
 
@@ -19,10 +20,15 @@ class FaceButton final : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void DrawFaces();
+
     int up_ = 0;
     int down_ = 0;
+    QImage upImage_;
+    QImage downImage_;
 };
 
 }  // namespace nimbra
