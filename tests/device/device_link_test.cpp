@@ -13,7 +13,7 @@
 #include "link/run_controller.h"
 #include "tests/link/recording_output.h"
 #include "tests/link/recording_run_view.h"
-#include "tests/link/wait_until.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/temp_folder.h"
 #include "tools/simulator/simulated_device.h"
 #include "tools/simulator/uart_frame_payloads.h"

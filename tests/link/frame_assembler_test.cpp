@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "link/frame_format.h"
+#include "tests/support/bytes.h"
 
 namespace nimbra {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
+using testing::Bytes;
+using testing::Concat;
 
 Bytes PayloadOf(std::size_t length) {
     Bytes payload(length);

@@ -3,19 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "link/frame_format.h"
+#include "tests/support/bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace nimbra {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
+using testing::Concat;
 using Kind = PacketFileReader::ItemKind;
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
 
 struct Seen {
     std::vector<Bytes> payloads;

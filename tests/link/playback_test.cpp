@@ -7,8 +7,8 @@
 #include "link/record_encoder.h"
 #include "tests/link/recording_output.h"
 #include "tests/link/recording_run_view.h"
-#include "tests/link/wait_until.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 
 namespace nimbra {
 namespace {

@@ -8,7 +8,7 @@
 #include "tests/link/fake_serial_port.h"
 #include "tests/link/recording_output.h"
 #include "tests/link/recording_run_view.h"
-#include "tests/link/wait_until.h"
+#include "tests/support/wait_until.h"
 
 namespace nimbra {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "link/frame_format.h"
 #include "tests/link/fake_serial_port.h"
-#include "tests/link/wait_until.h"
+#include "tests/support/wait_until.h"
 
 namespace nimbra {
 namespace {

@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace nimbra::sim::testing {
 
@@ -33,16 +32,5 @@ class ProgramSide {
   private:
     int fd_ = -1;
 };
-
-// Polls condition until it holds or limit passes; true when it held.
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit = kPatience) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 }  // namespace nimbra::sim::testing

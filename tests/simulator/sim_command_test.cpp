@@ -15,6 +15,7 @@
 
 #include "tests/simulator/device_stream_reader.h"
 #include "tests/simulator/program_side.h"
+#include "tests/support/wait_until.h"
 #include "tools/exit_codes.h"
 
 namespace nimbra::cli {
@@ -118,7 +119,8 @@ class SimProcess {
     // The exit code once the process has ended by itself; none when it did not end in time.
     std::optional<int> Exit() {
         int status = 0;
-        const bool ended = sim::testing::WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
+        const bool ended =
+            nimbra::testing::WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
         if (!ended) return std::nullopt;
         exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return exitCode_;

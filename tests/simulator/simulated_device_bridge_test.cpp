@@ -9,33 +9,27 @@
 #include "link/byte_queue.h"
 #include "link/reply_assembler.h"
 #include "tests/simulator/program_side.h"
+#include "tests/simulator/started_device.h"
+#include "tests/support/wait_until.h"
 #include "tools/simulator/gesture_script.h"
 #include "tools/simulator/simulated_device.h"
 
 namespace nimbra::sim {
 namespace {
 
+using nimbra::testing::WaitUntil;
 using testing::ProgramSide;
-using testing::WaitFor;
 
 // The program's side of bridge exchanges: one command, then the reply as the program's reply
 // assembler completes it.
-class BridgeDevice {
+class BridgeDevice : public testing::StartedDevice {
   public:
-    explicit BridgeDevice(SimulatorOptions options = {}) : device_(WithBridge(options)) {
-        std::string error;
-        started_ = device_.Start(error);
-        EXPECT_TRUE(started_) << error;
-        if (started_) side_ = std::make_unique<ProgramSide>(device_.DevicePath());
-    }
-    bool Ready() const { return started_ && side_->IsOpen(); }
-    SimulatedDevice& Device() { return device_; }
-    ProgramSide& Side() { return *side_; }
+    explicit BridgeDevice(SimulatorOptions options = {}) : StartedDevice(WithBridge(options)) {}
 
     // The reply that completes first after the command went out; none when none came in time.
     std::optional<std::string> Exchange(const std::string& command) {
         assembler_.Reset();
-        if (!side_->Send(command)) return std::nullopt;
+        if (!Side().Send(command)) return std::nullopt;
         return Reply();
     }
     std::optional<std::string> Reply() {
@@ -46,7 +40,7 @@ class BridgeDevice {
             assembler_.PumpReplyBytes(queue_);
             return assembler_.State() == ReplyState::Complete;
         };
-        if (side_->ReadUntil(take) != ProgramSide::ReadEnd::Satisfied) return std::nullopt;
+        if (Side().ReadUntil(take) != ProgramSide::ReadEnd::Satisfied) return std::nullopt;
         return assembler_.ReplyText();
     }
 
@@ -56,9 +50,6 @@ class BridgeDevice {
         return options;
     }
 
-    SimulatedDevice device_;
-    bool started_ = false;
-    std::unique_ptr<ProgramSide> side_;
     ByteQueue queue_;
     ReplyAssembler assembler_;
 };
@@ -143,7 +134,7 @@ TEST(SimulatedBridgeDevice, AnswersEveryCommandThePanelSends) {
         }
     }
     EXPECT_EQ(bridge.Device().ReceivedCommands(), commands);
-    EXPECT_TRUE(WaitFor([&] { return bridge.Device().RepliesSent() == commands.size(); }));
+    EXPECT_TRUE(WaitUntil([&] { return bridge.Device().RepliesSent() == commands.size(); }));
 }
 
 TEST(SimulatedBridgeDevice, TheArrayReplyHasOneValueForEveryCell) {
@@ -173,7 +164,7 @@ TEST(SimulatedBridgeDevice, TouchRepliesFollowTheScriptAsTimePasses) {
     ASSERT_TRUE(bridge.Ready());
     bool sawFinger = false;
     bool sawNone = false;
-    const bool both = WaitFor([&] {
+    const bool both = WaitUntil([&] {
         const std::optional<std::string> reply = bridge.Exchange("$QV52,008e,0080,0081,0082,0083#QV");
         if (!reply) return true;
         const TouchLayout layout = ParseTouchLayout(*reply);
@@ -202,7 +193,7 @@ TEST(SimulatedBridgeDevice, ASilentBridgeRecordsCommandsButAnswersNone) {
     ASSERT_TRUE(bridge.Ready());
     bridge.Device().SetSilent(true);
     ASSERT_TRUE(bridge.Side().Send("$SD,0092#O%"));
-    ASSERT_TRUE(WaitFor([&] { return bridge.Device().ReceivedCommands().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return bridge.Device().ReceivedCommands().size() == 1; }));
     EXPECT_EQ(bridge.Device().BytesSent(), 0u);
 
     // Were the first command answered after all, its reply would arrive before this one's.
@@ -210,7 +201,7 @@ TEST(SimulatedBridgeDevice, ASilentBridgeRecordsCommandsButAnswersNone) {
     const std::optional<std::string> reply = bridge.Exchange("$QV7bit,0008#OK");
     ASSERT_TRUE(reply);
     EXPECT_TRUE(reply->starts_with("$QV")) << *reply;
-    EXPECT_TRUE(WaitFor([&] { return bridge.Device().RepliesSent() >= 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return bridge.Device().RepliesSent() >= 1; }));
     EXPECT_EQ(bridge.Device().RepliesSent(), 1u);
 }
 

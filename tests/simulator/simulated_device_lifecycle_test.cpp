@@ -7,15 +7,16 @@
 #include "link/frame_decoder.h"
 #include "tests/simulator/device_stream_reader.h"
 #include "tests/simulator/program_side.h"
+#include "tests/support/wait_until.h"
 #include "tools/simulator/simulated_device.h"
 #include "tools/simulator/uart_frame_payloads.h"
 
 namespace nimbra::sim {
 namespace {
 
+using nimbra::testing::WaitUntil;
 using testing::DeviceStreamReader;
 using testing::ProgramSide;
-using testing::WaitFor;
 
 bool HangsUp(ProgramSide& side) {
     const auto ignore = [](std::span<const std::uint8_t>) { return false; };
@@ -69,7 +70,7 @@ TEST(SimulatedDevice, StopsPromptlyWhileTheProgramHasStoppedReading) {
     ASSERT_TRUE(device.Start(error)) << error;
     ProgramSide side(device.DevicePath());
     ASSERT_TRUE(side.Send("r"));
-    ASSERT_TRUE(WaitFor([&] { return device.FramesHeldBack() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return device.FramesHeldBack() > 0; }));
     device.Stop();
     EXPECT_TRUE(HangsUp(side));
 }

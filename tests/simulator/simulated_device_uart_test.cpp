@@ -7,6 +7,8 @@
 #include "tests/simulator/device_stream_reader.h"
 #include "tests/simulator/discarding_output.h"
 #include "tests/simulator/program_side.h"
+#include "tests/simulator/started_device.h"
+#include "tests/support/wait_until.h"
 #include "tools/simulator/gesture_script.h"
 #include "tools/simulator/raw_array_model.h"
 #include "tools/simulator/simulated_device.h"
@@ -15,10 +17,10 @@
 namespace nimbra::sim {
 namespace {
 
+using nimbra::testing::WaitUntil;
 using testing::DeviceStreamReader;
 using testing::HasRecord;
 using testing::ProgramSide;
-using testing::WaitFor;
 
 SimulatorOptions UartOptions(int framesPerSecond) {
     SimulatorOptions options;
@@ -26,24 +28,7 @@ SimulatorOptions UartOptions(int framesPerSecond) {
     return options;
 }
 
-// A started device with the program's end of its terminal open.
-class UartDevice {
-  public:
-    explicit UartDevice(const SimulatorOptions& options) : device_(options) {
-        std::string error;
-        started_ = device_.Start(error);
-        EXPECT_TRUE(started_) << error;
-        if (started_) side_ = std::make_unique<ProgramSide>(device_.DevicePath());
-    }
-    bool Ready() const { return started_ && side_->IsOpen(); }
-    SimulatedDevice& Device() { return device_; }
-    ProgramSide& Side() { return *side_; }
-
-  private:
-    SimulatedDevice device_;
-    bool started_ = false;
-    std::unique_ptr<ProgramSide> side_;
-};
+using UartDevice = testing::StartedDevice;
 
 // Numbers of the payloads that do not follow their predecessor; empty when none was lost.
 std::vector<std::string> SequenceBreaks(const std::vector<std::vector<std::uint8_t>>& payloads,
@@ -121,7 +106,7 @@ TEST(SimulatedUartDevice, StreamsWhatTheDecoderNeedsAfterR) {
         EXPECT_GT(state.Snapshot().historyCount, 0);
         EXPECT_EQ(decoder.Counters().blocksRejected, 0u);
         EXPECT_EQ(decoder.Counters().recordsTruncated, 0u);
-        EXPECT_TRUE(WaitFor([&] { return uart.Device().LastSequence() >= 29u; }));
+        EXPECT_TRUE(WaitUntil([&] { return uart.Device().LastSequence() >= 29u; }));
         EXPECT_GE(uart.Device().FramesSent(), 30u);
     }
 }
@@ -131,7 +116,7 @@ TEST(SimulatedUartDevice, StaysQuietUntilRAndAnotherRRepeatsTheIntroductionWitho
     ASSERT_TRUE(uart.Ready());
     ASSERT_TRUE(uart.Side().Send("m"));
     ASSERT_TRUE(uart.Side().Send("n"));
-    ASSERT_TRUE(WaitFor([&] { return uart.Device().ReceivedCommands().size() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return uart.Device().ReceivedCommands().size() == 2; }));
     EXPECT_EQ(uart.Device().BytesSent(), 0u);
 
     ASSERT_TRUE(uart.Side().Send("r"));
@@ -186,7 +171,7 @@ TEST(SimulatedUartDevice, HoldsFramesBackWhileTheProgramDoesNotReadAndResumesWit
     UartDevice uart(options);
     ASSERT_TRUE(uart.Ready());
     ASSERT_TRUE(uart.Side().Send("r"));
-    ASSERT_TRUE(WaitFor([&] { return uart.Device().FramesHeldBack() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return uart.Device().FramesHeldBack() > 0; }));
     DeviceStreamReader reader(uart.Side());
     ASSERT_TRUE(reader.ReadFrames(300));
     EXPECT_TRUE(SequenceBreaks(reader.Payloads(), 0).empty());

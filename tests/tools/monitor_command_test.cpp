@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "link/packet_file_reader.h"
-#include "tests/link/wait_until.h"
+#include "tests/support/wait_until.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_folder.h"
 #include "tools/simulator/simulated_device.h"
