@@ -126,7 +126,7 @@ void Demo_9::Initialise() {
     services_.link.i2c.TakePendingWrite();
 
     ApplyProtocolControls(flags.protocolMode);
-    recordButton_->SetFaces(kRecordOff, kRecordOff);
+    ShowRecording(false);
     pauseButton_->SetFaces(kPauseNormal, kPauseNormal);
     playButton_->SetFaces(kPlayIdle, kPlayIdle);
     UpdateI2cPanel();
@@ -309,43 +309,43 @@ void Demo_9::SendCommandLine() {
     controller_->SendText(CommandLineToSend(commandLine_->text().toStdString()));
 }
 
+void Demo_9::ShowRecording(bool recording) {
+    recordButton_->setText(recording ? "Record Off" : "Record On");
+    const int face = recording ? kRecordOn : kRecordOff;
+    recordButton_->SetFaces(face, face);
+}
+
+void Demo_9::ShowPlaying(bool playing) {
+    playButton_->setText(playing ? "Stop" : "Play");
+    ApplyEnableControls();
+    const int face = playing ? kPlayPlaying : kPlayIdle;
+    playButton_->SetFaces(face, face);
+}
+
 void Demo_9::OnRecordButton() {
     FrameRecorder& recorder = services_.link.recorder;
     if (recorder.IsOn()) {
         recorder.Stop();
-        recordButton_->setText("Record On");
-        recordButton_->SetFaces(kRecordOff, kRecordOff);
+        ShowRecording(false);
         return;
     }
     const QString file = services_.chooseFile(*this, FileDialogKind::SaveRecording);
-    if (file.isEmpty()) {
-        recordButton_->setText("Record On");
-        recordButton_->SetFaces(kRecordOff, kRecordOff);
-        return;
-    }
-    recorder.Start(file.toStdString());
-    recordButton_->setText("Record Off");
-    recordButton_->SetFaces(kRecordOn, kRecordOn);
+    if (!file.isEmpty()) recorder.Start(file.toStdString());
+    ShowRecording(!file.isEmpty());
 }
 
 void Demo_9::OnPlayButton() {
     if (playback_->IsPlaying()) {
         playback_->Stop();
-        PlaybackEnded();
+        ShowPlaying(false);
         return;
     }
     const QString file = services_.chooseFile(*this, FileDialogKind::OpenPlayback);
     std::string error;
-    if (file.isEmpty() || !playback_->Start(file.toStdString(), error)) {
-        services_.link.flags.stopped = 1;
-        ApplyEnableControls();
-        playButton_->SetFaces(kPlayIdle, kPlayIdle);
-        if (!error.empty()) ShowError(error);
-        return;
-    }
-    playButton_->setText("Stop");
-    ApplyEnableControls();
-    playButton_->SetFaces(kPlayPlaying, kPlayPlaying);
+    const bool playing = !file.isEmpty() && playback_->Start(file.toStdString(), error);
+    if (!playing) services_.link.flags.stopped = 1;
+    ShowPlaying(playing);
+    if (!error.empty()) ShowError(error);
 }
 
 void Demo_9::OnCloseButton() {
@@ -412,11 +412,7 @@ void Demo_9::PlayCountdownSound() {
 }
 
 void Demo_9::PlaybackEnded() {
-    OnGuiThread([this] {
-        playButton_->setText("Play");
-        ApplyEnableControls();
-        playButton_->SetFaces(kPlayIdle, kPlayIdle);
-    });
+    OnGuiThread([this] { ShowPlaying(false); });
 }
 
 void Demo_9::ReportLinkHealth() {

@@ -91,6 +91,8 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     void OnMessageClicked(bool checked);
     void OnViewToggled(ViewKind kind, bool checked);
     void SendCommandLine();
+    void ShowRecording(bool recording);
+    void ShowPlaying(bool playing);
     void OnRecordButton();
     void OnPlayButton();
     void OnCloseButton();

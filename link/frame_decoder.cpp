@@ -185,6 +185,7 @@ class FrameDecoder::Walk {
 FrameDecoder::FrameDecoder(AcquisitionState& state, ConsoleOutput& output) : state_(state), output_(output) {
     configText_.reserve(512);
     line_.reserve(512);
+    messageLine_.reserve(512);
 }
 
 bool FrameDecoder::DecodeFrame(FrameQueue& frames, std::chrono::milliseconds wait) {
@@ -196,18 +197,17 @@ bool FrameDecoder::DecodeFrame(FrameQueue& frames, std::chrono::milliseconds wai
 
 void FrameDecoder::DecodePayload(std::span<const std::uint8_t> payload) {
     configText_.clear();
-    std::string message;
     state_.Modify([&](AcquisitionData& data) {
         Walk(payload, data, configText_, counters_).Run();
         ++data.framesDecoded;
-        message = data.deviceMessage;
+        // Built under the lock so the message is not copied out for every frame.
+        messageLine_.clear();
+        if (!data.deviceMessage.empty())
+            messageLine_.append("message> ").append(data.deviceMessage).append("\n");
     });
     line_.assign("config > ").append(configText_).append("\n");
     output_.Console(line_);
-    if (!message.empty()) {
-        line_.assign("message> ").append(message).append("\n");
-        output_.Console(line_);
-    }
+    if (!messageLine_.empty()) output_.Console(messageLine_);
     line_.assign(configText_).append("\n");
     output_.Log(line_);
 }

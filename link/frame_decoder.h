@@ -53,6 +53,7 @@ class FrameDecoder {
     std::array<std::uint8_t, kMaxPayloadBytes> payload_{};
     std::string configText_;
     std::string line_;
+    std::string messageLine_;
     DecoderCounters counters_;
 };
 
