@@ -79,8 +79,8 @@ TEST_F(FrameAssemblerTest, CountsWhatWentWrong) {
     Bytes frame = EncodeFrame(Bytes{1, 2, 3});
     Bytes badChecksum = frame;
     badChecksum[8] ^= 1;
-    Bytes missingEnd = frame;
-    missingEnd.back() = 0;
+    Bytes missingEnd(frame.begin(), frame.end() - 1);
+    missingEnd.push_back(0);
     const Bytes badComplement = {0x01, 0x00, 0x03, 0x00, 0xFC};
     assembler.Feed(Concat({frame, badChecksum, missingEnd, badComplement, frame}));
     const FramingCounters& counters = assembler.Counters();
