@@ -74,19 +74,19 @@ case "$command" in
     test)
         install_packages
         echo "== build and tests"
-        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBRA_WITH_BENCH=ON
+        configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBRA_WITH_BENCH=ON -DNIMBRA_WERROR=ON
         run_ctest build
         echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-        configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBRA_WITH_QT=ON -DNIMBRA_SANITIZE=address,undefined
+        configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBRA_WITH_QT=ON -DNIMBRA_SANITIZE=address,undefined -DNIMBRA_WERROR=ON
         run_ctest build-asan
         # Stock Qt is not built for ThreadSanitizer, so this build leaves the Qt targets out: the link's
         # threads run against a fake port and the simulated device there.
         echo "== tests without Qt under ThreadSanitizer"
-        configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DNIMBRA_WITH_QT=OFF -DNIMBRA_SANITIZE=thread
+        configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DNIMBRA_WITH_QT=OFF -DNIMBRA_SANITIZE=thread -DNIMBRA_WERROR=ON
         run_ctest build-tsan
         echo "== fuzzers"
         configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBRA_WITH_QT=OFF -DNIMBRA_WITH_TESTS=OFF \
-            -DNIMBRA_WITH_FUZZ=ON -DNIMBRA_SANITIZE=address,undefined \
+            -DNIMBRA_WITH_FUZZ=ON -DNIMBRA_SANITIZE=address,undefined -DNIMBRA_WERROR=ON \
             -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14
         run_fuzzers
         echo "== all tests passed"

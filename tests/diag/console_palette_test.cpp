@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 
 namespace nimbra::diag {
@@ -23,7 +24,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::tuple{8, ConsoleRgb{128, 128, 128}}, std::tuple{9, ConsoleRgb{0, 0, 255}},
                       std::tuple{10, ConsoleRgb{0, 255, 0}}, std::tuple{11, ConsoleRgb{0, 255, 255}},
                       std::tuple{12, ConsoleRgb{255, 0, 0}}, std::tuple{13, ConsoleRgb{255, 0, 255}},
-                      std::tuple{14, ConsoleRgb{255, 255, 0}}, std::tuple{15, ConsoleRgb{255, 255, 255}}));
+                      std::tuple{14, ConsoleRgb{255, 255, 0}}, std::tuple{15, ConsoleRgb{255, 255, 255}}),
+    [](const auto& info) { return "Colour" + std::to_string(std::get<0>(info.param)); });
 
 TEST(ConsoleAttributesTest, ForegroundIsTheLowNibbleAndBackgroundTheNext) {
     EXPECT_EQ(ConsoleForeground(0x1E), (ConsoleRgb{255, 255, 0}));
