@@ -13,19 +13,42 @@ namespace nimbra {
 
 namespace {
 
-std::filesystem::path ResolveLink(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) return path;
-    std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target;
+std::string TemporaryNamePrefix(const std::filesystem::path& target) {
+    return "." + target.filename().string() + ".tmp.";
 }
 
 // Unique within the process by the counter and among processes by the process id.
 std::filesystem::path TemporaryPathBeside(const std::filesystem::path& target) {
     static std::atomic<unsigned long> counter{0};
-    const std::string name = "." + target.filename().string() + ".tmp." + std::to_string(::getpid()) + "." +
-                             std::to_string(counter.fetch_add(1));
+    const std::string name =
+        TemporaryNamePrefix(target) + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
     return target.parent_path() / name;
+}
+
+bool IsDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Exactly the names TemporaryPathBeside makes, so that nothing else a user keeps beside the file matches.
+bool IsTemporaryNameOf(const std::filesystem::path& target, std::string_view name) {
+    const std::string prefix = TemporaryNamePrefix(target);
+    if (!name.starts_with(prefix)) return false;
+    name.remove_prefix(prefix.size());
+    const std::size_t dot = name.find('.');
+    return dot != std::string_view::npos && IsDigits(name.substr(0, dot)) && IsDigits(name.substr(dot + 1));
+}
+
+void RemoveTemporaryFilesBeside(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    std::error_code error;
+    std::filesystem::directory_iterator entry(folder, error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        std::error_code ignored;
+        if (IsTemporaryNameOf(target, entry->path().filename().string()) &&
+            std::filesystem::is_regular_file(entry->symlink_status(ignored))) {
+            std::filesystem::remove(entry->path(), ignored);
+        }
+    }
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -48,22 +71,19 @@ bool KeepPermissionsOf(const std::filesystem::path& target, int fd) {
 
 }  // namespace
 
-// There is no fsync before the rename: the file is rewritten while the user works a control, and a
-// flush to the disk there would stall the window. The rename alone already protects readers and a
-// crashing program; ext4 also orders a replacing rename after the file's data.
-std::optional<FileStamp> WriteFileAtomically(const std::filesystem::path& path, std::string_view contents) {
-    const std::filesystem::path target = ResolveLink(path);
-    if (target.has_parent_path()) {
-        std::error_code error;
-        std::filesystem::create_directories(target.parent_path(), error);
-        if (error) return std::nullopt;
-    }
+// The flush before the rename is what keeps a power cut from leaving an empty file under the old name;
+// it costs a wait for the disk on every write, which the settings, written once per control change, can
+// afford.
+std::optional<FileStamp> WriteFileAtomically(const FileWriteLock& lock, std::string_view contents) {
+    const std::filesystem::path& target = lock.File();
+    RemoveTemporaryFilesBeside(target);
 
     const std::filesystem::path temporary = TemporaryPathBeside(target);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return std::nullopt;
     struct stat written {};
-    bool ok = WriteAll(fd, contents) && KeepPermissionsOf(target, fd) && ::fstat(fd, &written) == 0;
+    bool ok = WriteAll(fd, contents) && KeepPermissionsOf(target, fd) && ::fsync(fd) == 0 &&
+              ::fstat(fd, &written) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
@@ -71,6 +91,13 @@ std::optional<FileStamp> WriteFileAtomically(const std::filesystem::path& path, 
         return std::nullopt;
     }
     return FileStamp::From(written);
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace nimbra

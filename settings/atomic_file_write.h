@@ -5,14 +5,20 @@
 #include <string_view>
 
 #include "settings/file_stamp.h"
+#include "settings/file_write_lock.h"
 
 namespace nimbra {
 
-// Replaces the file's contents so that no reader ever sees a half-written file: the text goes to a
-// temporary file in the same folder, which is then renamed over the file. Creates the folder when it is
-// missing, keeps the file's permissions, and writes through a symbolic link to the file it points to.
-// Returns the stamp of the new file; nothing when a step fails, and then the old file is untouched and no
-// temporary file is left behind.
-std::optional<FileStamp> WriteFileAtomically(const std::filesystem::path& path, std::string_view contents);
+// Replaces the contents of the locked file so that no reader ever sees a half-written file, not even after
+// a power cut: the text goes to a temporary file in the same folder, is flushed to the disk, and the
+// temporary file is renamed over the file. Keeps the file's permissions. Temporary files that writers
+// killed mid-write left beside the file are removed first; the lock keeps every live writer out, so all
+// of them are stale. Returns the stamp of the new file; nothing when a step fails, and then the old file
+// is untouched and no temporary file of this write is left behind.
+std::optional<FileStamp> WriteFileAtomically(const FileWriteLock& lock, std::string_view contents);
+
+// Makes the renames done in the folder survive a power cut. It waits for the disk, so call it after the
+// lock is released. A folder that cannot be flushed changes nothing for readers, so it is not reported.
+void SyncFolder(const std::filesystem::path& folder);
 
 }  // namespace nimbra

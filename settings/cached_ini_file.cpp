@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "settings/atomic_file_write.h"
+#include "settings/file_write_lock.h"
 
 namespace nimbra {
 
@@ -51,19 +52,39 @@ std::shared_ptr<const IniDocument> CachedIniFile::Current() {
 
 bool CachedIniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
     std::lock_guard writing(writeMutex_);
+    // Decided once before the lock is taken: windows write back the keys they have just read, and those
+    // writes then wait for no other process and leave no lock file behind.
+    std::optional<Change> change = ChangeOfCurrent(section, key, value);
+    if (!change || !change->changesTheFile) return change.has_value();
+
+    std::optional<FileWriteLock> lock = FileWriteLock::Acquire(path_);
+    if (!lock) return false;
+    // Another process may have replaced the file since it was read above.
+    change = ChangeOfCurrent(section, key, value);
+    if (!change || !change->changesTheFile) return change.has_value();
+    const std::optional<FileStamp> stamp = WriteFileAtomically(*lock, change->text);
+    if (!stamp) return false;
+    {
+        std::lock_guard cache(cacheMutex_);
+        Remember(*stamp, std::make_shared<const IniDocument>(std::move(change->document)));
+    }
+    const std::filesystem::path folder = lock->File().parent_path();
+    lock.reset();
+    SyncFolder(folder);
+    return true;
+}
+
+std::optional<CachedIniFile::Change> CachedIniFile::ChangeOfCurrent(std::string_view section,
+                                                                    std::string_view key,
+                                                                    std::string_view value) {
     const std::shared_ptr<const IniDocument> current = Current();
     // A file that is there but cannot be read must not be replaced by one that holds only this key.
-    if (current == EmptyDocument() && StampOfFile(path_)) return false;
-    IniDocument changed = *current;
-    if (!changed.Set(section, key, value)) return false;
-    const std::string text = changed.Render();
-    if (text == current->Render()) return true;
-
-    const std::optional<FileStamp> stamp = WriteFileAtomically(path_, text);
-    if (!stamp) return false;
-    std::lock_guard lock(cacheMutex_);
-    Remember(*stamp, std::make_shared<const IniDocument>(std::move(changed)));
-    return true;
+    if (current == EmptyDocument() && StampOfFile(path_)) return std::nullopt;
+    Change change{.document = *current, .text = {}, .changesTheFile = false};
+    if (!change.document.Set(section, key, value)) return std::nullopt;
+    change.text = change.document.Render();
+    change.changesTheFile = change.text != current->Render();
+    return change;
 }
 
 std::shared_ptr<const IniDocument> CachedIniFile::CurrentLocked() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "settings/file_stamp.h"
@@ -13,8 +14,9 @@ namespace nimbra {
 
 // The parsed settings file, shared by everyone in the process who names the same path. Reads reuse the
 // parse for as long as the file keeps its stamp, so a key can be read every few milliseconds; a missing
-// file reads as an empty document. Writes are serialised, so two threads never lose each other's keys.
-// Safe to use from any thread.
+// file reads as an empty document. Writes are serialised among the threads of the process and, through a
+// lock file beside the settings file, among processes, so no writer loses another's keys. Safe to use
+// from any thread.
 class CachedIniFile {
   public:
     static std::shared_ptr<CachedIniFile> ForPath(const std::filesystem::path& path);
@@ -26,17 +28,28 @@ class CachedIniFile {
     // The file as it is now; the document stays valid and unchanged however the file changes later.
     std::shared_ptr<const IniDocument> Current();
 
-    // Sets the value in the file as it is now and writes the file back atomically. A value the file already
-    // holds leaves the file untouched. False when the value cannot be stored or the file cannot be written.
+    // Sets the value in the file as it is now and writes the file back atomically, with every other writer
+    // kept out from the read to the rename. A value the file already holds leaves the file untouched.
+    // False when the value cannot be stored or the file cannot be written.
     bool Set(std::string_view section, std::string_view key, std::string_view value);
 
   private:
+    struct Change {
+        IniDocument document;  // the file with the value set
+        std::string text;      // the document rendered
+        bool changesTheFile = false;
+    };
+
     struct Parsed {
         FileStamp stamp;
         std::shared_ptr<const IniDocument> document;
         bool settled = false;
     };
 
+    // What setting the value makes of the file as it is now; nothing when the value cannot be stored or
+    // the file is there but cannot be read.
+    std::optional<Change> ChangeOfCurrent(std::string_view section, std::string_view key,
+                                          std::string_view value);
     std::shared_ptr<const IniDocument> CurrentLocked();
     void Remember(const FileStamp& stamp, std::shared_ptr<const IniDocument> document);
 

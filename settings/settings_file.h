@@ -11,8 +11,9 @@ namespace nimbra {
 class CachedIniFile;
 
 // The INI file that holds every persistent setting, read and written key by key the way the platform's
-// private-profile functions do it. Copies share the file; any thread may call any function. A missing
-// file, section or key reads as the default; every write rewrites the file at once, atomically.
+// private-profile functions do it. Copies share the file; any thread may call any function, and several
+// processes may write the same file at once without losing each other's keys. A missing file, section or
+// key reads as the default; every write rewrites the file at once, atomically.
 class SettingsFile {
   public:
     explicit SettingsFile(const std::filesystem::path& path);

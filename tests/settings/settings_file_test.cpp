@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -101,15 +102,41 @@ TEST_F(SettingsFileTest, WriteKeepsEveryOtherLineByteForByte) {
               "[Other]\r\nBaudRate=1\r\n");
 }
 
-TEST_F(SettingsFileTest, WritesLeaveNoTemporaryFiles) {
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(SettingsFileTest, WritesLeaveOnlyTheFileAndItsLock) {
     SettingsFile settings(path_);
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(settings.WriteInt(kNimbraSection, "k" + std::to_string(i), i));
+    EXPECT_EQ(NamesIn(path_.parent_path()), (std::vector<std::string>{"nimbra.ini", "nimbra.ini.lock"}));
+}
 
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_.parent_path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{"nimbra.ini"});
+// A writer killed between making its temporary file and renaming it leaves the file behind. Only names
+// of exactly that making are cleared away; whatever else lives in the folder stays.
+TEST_F(SettingsFileTest, WriteRemovesTemporaryFilesLeftByDeadWritersOnly) {
+    const std::vector<std::string> leftovers = {".nimbra.ini.tmp.4000001.0", ".nimbra.ini.tmp.12.345"};
+    const std::vector<std::string> unrelated = {
+        ".nimbra.ini.tmp.12",  ".nimbra.ini.tmp.12.3.bak", ".nimbra.ini.tmp.notes",
+        ".other.ini.tmp.12.3", "nimbra.ini.tmp.12.3",      "nimbra.ini.bak",
+    };
+    WriteFile("[NIMBRA]\n");
+    for (const std::string& name : leftovers) WriteInPlace(path_.parent_path() / name, "[NIMBRA]\nGuide");
+    for (const std::string& name : unrelated) WriteInPlace(path_.parent_path() / name, "mine");
+    fs::create_directory(path_.parent_path() / ".nimbra.ini.tmp.7.7");
+
+    SettingsFile settings(path_);
+    ASSERT_TRUE(settings.WriteInt(kNimbraSection, "GuideSize", 9));
+
+    std::vector<std::string> expected = unrelated;
+    expected.insert(expected.end(), {".nimbra.ini.tmp.7.7", "nimbra.ini", "nimbra.ini.lock"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesIn(path_.parent_path()), expected);
+    for (const std::string& name : unrelated) EXPECT_EQ(ReadText(path_.parent_path() / name), "mine") << name;
 }
 
 TEST_F(SettingsFileTest, WriteOfTheValueTheFileHoldsLeavesTheFileAlone) {
@@ -122,13 +149,51 @@ TEST_F(SettingsFileTest, WriteOfTheValueTheFileHoldsLeavesTheFileAlone) {
     EXPECT_EQ(fs::last_write_time(path_), before);
 }
 
-TEST_F(SettingsFileTest, FailedWriteReportsFalse) {
+// Failures that hold for root too, who may write anywhere permissions allow: each puts a folder or a file
+// where the other is needed. The file the write should have changed stays as it was.
+struct UnwritablePlace {
+    const char* name;
+    std::function<fs::path(const fs::path& folder)> make;  // returns the settings path to write
+};
+
+class SettingsFileUnwritable : public SettingsFileTest,
+                               public testing::WithParamInterface<UnwritablePlace> {};
+
+TEST_P(SettingsFileUnwritable, WriteReportsFailure) {
     fs::create_directories(path_.parent_path());
-    WriteInPlace(path_.parent_path() / "blocker", "a file where a folder should be");
-    SettingsFile settings(path_.parent_path() / "blocker" / "nimbra.ini");
-    EXPECT_FALSE(settings.WriteInt(kNimbraSection, "GuideSize", 9));
+    const fs::path path = GetParam().make(path_.parent_path());
+    // The lock file may stay behind, a temporary file may not.
+    const auto namesBesidesTheLock = [this] {
+        std::vector<std::string> names = NamesIn(path_.parent_path());
+        std::erase(names, "nimbra.ini.lock");
+        return names;
+    };
+    const std::vector<std::string> before = namesBesidesTheLock();
+
+    SettingsFile settings(path);
+    EXPECT_FALSE(settings.WriteInt(kNimbraSection, "GuideSize", 5));
     EXPECT_EQ(settings.GetInt(kNimbraSection, "GuideSize", 9), 9);
+    EXPECT_EQ(namesBesidesTheLock(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, SettingsFileUnwritable,
+                         testing::Values(UnwritablePlace{"FolderIsAFile",
+                                                         [](const fs::path& folder) {
+                                                             WriteInPlace(folder / "blocker",
+                                                                          "a file where a folder should be");
+                                                             return folder / "blocker" / "nimbra.ini";
+                                                         }},
+                                         UnwritablePlace{"FileIsAFolder",
+                                                         [](const fs::path& folder) {
+                                                             fs::create_directory(folder / "nimbra.ini");
+                                                             return folder / "nimbra.ini";
+                                                         }},
+                                         UnwritablePlace{"LockIsAFolder",
+                                                         [](const fs::path& folder) {
+                                                             fs::create_directory(folder / "nimbra.ini.lock");
+                                                             return folder / "nimbra.ini";
+                                                         }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFileTest, UnstorableKeyIsRefusedWithoutCreatingTheFile) {
     SettingsFile settings(path_);
