@@ -8,6 +8,7 @@
 #include <QThread>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace nimbra {
 
@@ -76,6 +77,29 @@ class QtSerialPort final : public SerialPort {
     int wakeFd_;
 };
 
+// The device file behind a port name, with every symbolic link resolved. Qt names its lock file after
+// the path it is given, and root ignores the terminal's exclusive mode, so two names of one device
+// (a /dev/serial/by-id link and /dev/ttyUSB0) would otherwise both open it and split its stream.
+// A bare name means a device in /dev, as Qt reads it; a path that does not resolve is left for the
+// open to report.
+std::string DeviceLocation(const std::string& portName) {
+    const bool isPath =
+        portName.starts_with('/') || portName.starts_with("./") || portName.starts_with("../");
+    const std::filesystem::path location = isPath ? portName : "/dev/" + portName;
+    std::error_code unresolved;
+    const std::filesystem::path device = std::filesystem::canonical(location, unresolved);
+    return unresolved ? location.string() : device.string();
+}
+
+// Qt reports a port held by someone else (its lock file, or the terminal's exclusive mode) as a
+// permission error, the same as a device the user may not open at all; the file's permissions tell
+// the two apart.
+std::string OpenFailure(const QSerialPort& port, const std::string& location) {
+    if (port.error() == QSerialPort::PermissionError && ::access(location.c_str(), R_OK | W_OK) == 0)
+        return "the port is in use by another program";
+    return port.errorString().toStdString();
+}
+
 class QtLinkThread final : public LinkThread {
   public:
     explicit QtLinkThread(std::function<void()> body) : thread_(QThread::create(std::move(body))) {
@@ -91,10 +115,11 @@ class QtLinkThread final : public LinkThread {
 
 std::unique_ptr<SerialPort> QtSerialPortBackend::Open(const std::string& portName, int baudRate,
                                                       std::string& error) {
+    const std::string location = DeviceLocation(portName);
     auto port = std::make_unique<QSerialPort>();
-    port->setPortName(QString::fromStdString(portName));
+    port->setPortName(QString::fromStdString(location));
     if (!port->open(QIODevice::ReadWrite)) {
-        error = port->errorString().toStdString();
+        error = OpenFailure(*port, location);
         return nullptr;
     }
     const bool configured = port->setBaudRate(baudRate) && port->setDataBits(QSerialPort::Data8) &&
