@@ -2,9 +2,10 @@
 
 namespace nimbra::cli {
 
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitUsage = 1;
-inline constexpr int kExitFileError = 2;
-inline constexpr int kExitDeviceError = 3;
+// What the commands of nimbra-cli return; each command's help says when it returns which.
+inline constexpr int kExitOk = 0;           // done, or a run ended as asked (its duration, Ctrl-C)
+inline constexpr int kExitUsage = 1;        // bad arguments
+inline constexpr int kExitFileError = 2;    // a file (or the simulator's terminal) cannot be made or read
+inline constexpr int kExitDeviceError = 3;  // the port cannot be opened or failed, or the device fell silent
 
 }  // namespace nimbra::cli

@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "diag/console_log.h"
-#include "diag/stdout_console_sink.h"
 #include "link/device_link.h"
 #include "link/qt_serial_port.h"
 #include "link/run_controller.h"
 #include "tools/exit_codes.h"
 #include "tools/option_reader.h"
+#include "tools/printable_console_sink.h"
 
 namespace nimbra::cli {
 
@@ -47,8 +47,11 @@ void PrintHelp() {
         "\n"
         "Runs the device on a serial port without the windows and prints the console lines as the console\n"
         "window shows them: in UART mode the decoder's \"config > ...\" lines, in the I2C modes the bridge\n"
-        "start and every polled reply. The run ends after --duration, on Ctrl-C, or when the port fails;\n"
-        "the bridge is switched off and the recording closed first.\n"
+        "start and every polled reply. Bytes from the device that are not printable text are shown as\n"
+        "escapes: \\t, \\r, \\xNN, and a backslash as \\\\. The run ends after --duration, on Ctrl-C\n"
+        "(or SIGTERM), or when the port fails; the bridge is switched off and the recording closed first.\n"
+        "Received bytes dropped because the receive queue was full are reported once on standard error\n"
+        "and counted as lost bytes by --stats; the run goes on.\n"
         "\n"
         "  --port PORT        the serial device, e.g. /dev/ttyUSB0 or ttyUSB0, or the path that\n"
         "                     'nimbra-cli sim' prints\n"
@@ -57,11 +60,12 @@ void PrintHelp() {
         "  --model N          model list index for the bridge's set-device command (default 0)\n"
         "  --record FILE.dat  record every received frame to a packet file\n"
         "  --duration SECONDS stop after this long\n"
-        "  --stats            at the end print frames, bytes, bad frames, dropped frames and frames per "
-        "second\n"
+        "  --stats            at the end print frames, bytes, bad frames, dropped frames, lost bytes and\n"
+        "                     frames per second\n"
         "\n"
-        "Exit codes: 0 done, 1 bad arguments, 2 the recording file cannot be created, 3 the port could not\n"
-        "be opened or failed during the run.\n");
+        "Exit codes: 0 the run ended after --duration or on Ctrl-C/SIGTERM, 1 bad arguments, 2 the\n"
+        "recording file cannot be created, 3 the port could not be opened or failed during the run, or the\n"
+        "bridge board stopped answering.\n");
 }
 
 std::optional<MonitorOptions> ParseOptions(std::span<const std::string_view> arguments) {
@@ -114,6 +118,12 @@ class MonitorView final : public RunView {
     void EnableControls() override {}
     void ShowError(const std::string& message) override {
         std::lock_guard lock(mutex_);
+        // Lost bytes are a warning: the link keeps reading, and the run is still worth having.
+        if (message == kQueueFullMessage) {
+            std::fprintf(stderr,
+                         "nimbra-cli monitor: the receive queue was full and received bytes were dropped\n");
+            return;
+        }
         std::string oneLine = message;
         for (char& c : oneLine)
             if (c == '\n') c = ' ';
@@ -173,7 +183,7 @@ int RunMonitor(std::span<const std::string_view> arguments) {
     char name[] = "nimbra-cli";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
-    diag::StdoutConsoleSink console;
+    PrintableConsoleSink console;
     diag::SetConsoleSink(&console);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

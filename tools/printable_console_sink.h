@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "diag/console_log.h"
+#include "diag/stdout_console_sink.h"
+
+namespace nimbra::cli {
+
+// The text as a terminal can show it: printable ASCII as it is, a line end (LF, or CR LF) as a line
+// end, and every other byte as an escape (\t, \r, \xNN), with the backslash itself doubled so that
+// an escape is never ambiguous.
+std::string PrintableText(std::string_view text);
+
+// Console text for a terminal. What the device sends reaches the console lines unchanged (a bridge
+// reply is whatever arrived), and raw control or non-ASCII bytes would move the cursor, switch the
+// terminal's modes or show as garbage; they are printed as escapes instead.
+class PrintableConsoleSink final : public diag::ConsoleSink {
+  public:
+    explicit PrintableConsoleSink(std::FILE* stream = stdout) : out_(stream) {}
+
+    void Write(std::string_view text) override { out_.Write(PrintableText(text)); }
+    void ApplyColour(int, int) override {}
+    bool MoveCursor(int, int) override { return false; }
+
+  private:
+    diag::StdoutConsoleSink out_;
+};
+
+}  // namespace nimbra::cli
