@@ -1,18 +1,39 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <random>
 #include <thread>
 
 #include "link/packet_file_reader.h"
-#include "tests/support/wait_until.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
+#include "tests/tools/cli_process.h"
+#include "tools/simulator/pseudo_terminal.h"
 #include "tools/simulator/simulated_device.h"
 
 namespace nimbra {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::CliProcess;
 using testing::RunProcess;
+using testing::WaitUntil;
+
+// Under a loaded machine and a sanitizer a run may take long to get going; these waits end as soon as
+// what they wait for has happened.
+constexpr auto kRunWait = 30s;
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
 
 class MonitorCommandTest : public ::testing::Test {
   protected:
@@ -21,18 +42,26 @@ class MonitorCommandTest : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(device->Start(error)) << error;
     }
+    std::size_t Received(const std::string& command) const {
+        const auto commands = device->ReceivedCommands();
+        return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
+    }
 
     testing::TempFolder folder;
     std::unique_ptr<sim::SimulatedDevice> device;
 };
 
-TEST_F(MonitorCommandTest, PrintsTheDecodersLinesRecordsAndCounts) {
+TEST_F(MonitorCommandTest, PrintsTheDecodersLinesRecordsAndCountsUntilInterrupted) {
     StartDevice(sim::SimulatorProtocol::Uart);
     const std::string file = (folder / "run.dat").string();
-    const auto result =
-        RunProcess(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath(), "--baud", "500000",
-                                     "--duration", "0.5", "--record", file, "--stats"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    CliProcess monitor(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath(), "--baud", "500000",
+                                         "--record", file, "--stats"});
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(WaitUntil([&] { return Occurrences(monitor.Output(), "config > ") > 5; }, kRunWait))
+        << monitor.Output();
+    monitor.Signal(SIGINT);
+    const auto result = monitor.Wait();
+    EXPECT_EQ(result.exitCode, 0) << "an interrupt ends a clean run as asked: " << result.err;
     EXPECT_NE(result.out.find(" Please wait !!\nconfig > "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("message> "), std::string::npos);
     EXPECT_NE(result.out.find("\nframes: "), std::string::npos);
@@ -50,30 +79,91 @@ TEST_F(MonitorCommandTest, PrintsTheDecodersLinesRecordsAndCounts) {
     EXPECT_GT(frames, 5);
 }
 
+TEST_F(MonitorCommandTest, EndsByItselfAfterTheDuration) {
+    StartDevice(sim::SimulatorProtocol::Uart);
+    const auto result = RunProcess(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath(), "--baud",
+                                                     "500000", "--duration", "0.2"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.find(" Please wait !!\n"), 0u) << result.out;
+}
+
 TEST_F(MonitorCommandTest, InBridgeModeStartsPollsAndSwitchesTheBridgeOff) {
+    const std::string off = "$set_status,0006#OK";
     StartDevice(sim::SimulatorProtocol::Bridge);
-    const auto result = RunProcess(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath(), "--protocol",
-                                                     "i2c10", "--duration", "1"});
+    CliProcess monitor(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath(), "--protocol", "i2c10"});
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(WaitUntil([&] { return Occurrences(monitor.Output(), "#QV\n") >= 2; }, kRunWait))
+        << monitor.Output();
+    monitor.Signal(SIGINT);
+    const auto result = monitor.Wait();
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out.find(" START\n Varnix8200 Off\n Set Device\n Run Varnix8200\n Please wait !!\n$QV"),
               0u)
         << result.out;
-    EXPECT_EQ(result.out.substr(result.out.size() - 16), " Varnix8200 Off\n");
-    const auto commands = device->ReceivedCommands();
-    ASSERT_FALSE(commands.empty());
-    EXPECT_EQ(commands.back(), "$set_status,0006#OK");
+    EXPECT_TRUE(result.out.ends_with("#QV\n Varnix8200 Off\n")) << result.out;
+    // Two at the start, two at the end; the device reads them a moment after they were written.
+    ASSERT_TRUE(WaitUntil([&] { return Received(off) >= 4; }, kRunWait));
+    EXPECT_EQ(device->ReceivedCommands().back(), off);
+}
+
+// A device that sends noise instead of replies: in bridge mode every byte of it reaches the printed
+// replies, since any '#' completes one.
+TEST_F(MonitorCommandTest, InBridgeModeNoiseIsPrintedAsEscapedTextAndAnInterruptIsSuccess) {
+    sim::PseudoTerminal terminal;
+    std::string error;
+    ASSERT_TRUE(terminal.Open(error)) << error;
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> noiseSent{0};
+    // 500 bytes every 10 ms: a line at 500000 baud, kept full.
+    std::thread noisyDevice([&] {
+        std::mt19937 random(7);
+        std::vector<std::uint8_t> noise(500);
+        char commands[256];
+        while (!stop) {
+            pollfd commandsArrived{terminal.DeviceFd(), POLLIN, 0};
+            if (::poll(&commandsArrived, 1, 10) > 0) {
+                [[maybe_unused]] const ssize_t ignored =
+                    ::read(terminal.DeviceFd(), commands, sizeof commands);
+            }
+            for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>(random());
+            const ssize_t put = ::write(terminal.DeviceFd(), noise.data(), noise.size());
+            if (put > 0) noiseSent += static_cast<std::size_t>(put);
+        }
+    });
+    CliProcess monitor(NIMBRA_CLI_PATH,
+                       {"monitor", "--port", terminal.ProgramPath(), "--protocol", "i2c10", "--stats"});
+    const bool printedNoise =
+        monitor.Started() && WaitUntil(
+                                 [&] {
+                                     const std::string out = monitor.Output();
+                                     const auto at = out.find(" Please wait !!\n");
+                                     return at != std::string::npos && out.size() - at > 20000;
+                                 },
+                                 kRunWait);
+    monitor.Signal(SIGINT);
+    const auto result = monitor.Wait();
+    stop = true;
+    noisyDevice.join();
+    ASSERT_TRUE(printedNoise) << noiseSent << " bytes of noise sent, printed:\n" << result.out;
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto raw = std::find_if(result.out.begin(), result.out.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte != '\n' && (byte < 0x20 || byte >= 0x7F);
+    });
+    EXPECT_TRUE(raw == result.out.end()) << "raw byte " << static_cast<int>(static_cast<unsigned char>(*raw))
+                                         << " at " << (raw - result.out.begin()) << " of the output";
+    EXPECT_NE(result.out.find("\\x"), std::string::npos);
+    EXPECT_NE(result.out.find(" Varnix8200 Off\nframes: "), std::string::npos) << result.err;
 }
 
 TEST_F(MonitorCommandTest, AnUnpluggedDeviceEndsItWithAMessage) {
     StartDevice(sim::SimulatorProtocol::Uart);
-    testing::ProcessResult result;
-    std::thread monitor([&] {
-        result = RunProcess(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath()});
-    });
-    const bool started = testing::WaitUntil([&] { return !device->ReceivedCommands().empty(); }, 10s);
+    CliProcess monitor(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath()});
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(WaitUntil([&] { return !device->ReceivedCommands().empty(); }, kRunWait));
     device->Stop();
-    monitor.join();
-    ASSERT_TRUE(started);
+    const auto result = monitor.Wait();
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_NE(result.err.find("was lost"), std::string::npos) << result.err;
 }
