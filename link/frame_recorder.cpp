@@ -1,5 +1,8 @@
 #include "link/frame_recorder.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace nimbra {
 
 FrameRecorder::~FrameRecorder() {
@@ -8,7 +11,7 @@ FrameRecorder::~FrameRecorder() {
 
 void FrameRecorder::Start(const std::filesystem::path& fileName) {
     {
-        std::lock_guard lock(nameMutex_);
+        std::lock_guard lock(mutex_);
         fileName_ = fileName;
     }
     on_.store(true, std::memory_order_release);
@@ -18,15 +21,19 @@ void FrameRecorder::Stop() {
     on_.store(false, std::memory_order_release);
 }
 
+void FrameRecorder::SetWriteFailedHandler(std::function<void(const std::string& reason)> handler) {
+    std::lock_guard lock(mutex_);
+    writeFailed_ = std::move(handler);
+}
+
 void FrameRecorder::OnCompleteFrame(std::span<const std::uint8_t> frame) {
     if (!IsOn()) return;
     if (file_ == nullptr) {
-        std::filesystem::path name;
         {
-            std::lock_guard lock(nameMutex_);
-            name = fileName_;
+            std::lock_guard lock(mutex_);
+            openName_ = fileName_;
         }
-        file_ = std::fopen(name.c_str(), "wb");
+        file_ = std::fopen(openName_.c_str(), "wb");
         if (file_ == nullptr) {
             openFailures_.fetch_add(1, std::memory_order_relaxed);
             return;
@@ -34,10 +41,26 @@ void FrameRecorder::OnCompleteFrame(std::span<const std::uint8_t> frame) {
         fileOpen_.store(true, std::memory_order_release);
     }
     // Flushed per frame so that a file is complete on disk as soon as its last frame arrived, even
-    // while it stays open until the next byte.
-    std::fwrite(frame.data(), 1, frame.size(), file_);
-    std::fflush(file_);
+    // while it stays open until the next byte; a full disk shows at the frame that did not fit.
+    errno = 0;
+    if (std::fwrite(frame.data(), 1, frame.size(), file_) != frame.size() || std::fflush(file_) != 0) {
+        FailWrite(errno);
+        return;
+    }
     framesWritten_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void FrameRecorder::FailWrite(int errorCode) {
+    on_.store(false, std::memory_order_release);
+    CloseFile();
+    const std::string reason = "Recording stopped: cannot write " + openName_.string() + ": " +
+                               (errorCode != 0 ? std::strerror(errorCode) : "the write failed");
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = writeFailed_;
+    }
+    if (handler) handler(reason);
 }
 
 void FrameRecorder::CloseFile() {

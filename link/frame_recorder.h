@@ -4,14 +4,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <span>
+#include <string>
 
 namespace nimbra {
 
 // Copies every complete frame into a packet file while recording is on. Switched on and off from the
 // user-interface thread; the file itself is opened, written and closed only by the thread that feeds
 // the frame assembler: lazily by the first complete frame after Start, and by the first byte after Stop.
+// A write that fails (a full disk, a removed drive) ends the recording: the file is closed and the
+// write-failed handler says why.
 class FrameRecorder {
   public:
     FrameRecorder() = default;
@@ -24,22 +28,30 @@ class FrameRecorder {
     bool IsOn() const { return on_.load(std::memory_order_relaxed); }
     bool IsFileOpen() const { return fileOpen_.load(std::memory_order_acquire); }
 
+    // Called once per failed recording, on the feeding thread, with a sentence for the user, e.g.
+    // "Recording stopped: cannot write run.dat: No space left on device". Settable from any thread.
+    void SetWriteFailedHandler(std::function<void(const std::string& reason)> handler);
+
     // Feeding thread only.
     void OnByte() {
         if (file_ != nullptr && !IsOn()) CloseFile();
     }
     void OnCompleteFrame(std::span<const std::uint8_t> frame);
 
+    // Frames that reached the file; a frame whose write failed is not among them.
     std::uint64_t FramesWritten() const { return framesWritten_.load(std::memory_order_relaxed); }
     std::uint64_t OpenFailures() const { return openFailures_.load(std::memory_order_relaxed); }
 
   private:
     void CloseFile();
+    void FailWrite(int errorCode);
 
     std::atomic<bool> on_{false};
-    mutable std::mutex nameMutex_;
+    mutable std::mutex mutex_;  // guards fileName_ and writeFailed_
     std::filesystem::path fileName_;
+    std::function<void(const std::string&)> writeFailed_;
     std::FILE* file_ = nullptr;
+    std::filesystem::path openName_;  // feeding thread only: the file being written
     std::atomic<bool> fileOpen_{false};
     std::atomic<std::uint64_t> framesWritten_{0};
     std::atomic<std::uint64_t> openFailures_{0};

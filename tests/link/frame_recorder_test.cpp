@@ -79,6 +79,25 @@ TEST_F(FrameRecorderTest, AFileThatCannotBeCreatedIsTriedAgainByTheNextFrame) {
     EXPECT_EQ(ReadBytes(folder / "missing-folder" / "run.dat"), EncodeFrame(Bytes{2}));
 }
 
+TEST_F(FrameRecorderTest, AWriteThatFailsStopsTheRecordingAndSaysWhy) {
+    std::vector<std::string> reasons;
+    recorder.SetWriteFailedHandler([&](const std::string& reason) { reasons.push_back(reason); });
+    recorder.Start("/dev/full");  // every write finds the disk full
+    Feed(EncodeFrame(Bytes{1}));
+    Feed(EncodeFrame(Bytes{2}));
+    EXPECT_EQ(reasons,
+              std::vector<std::string>{"Recording stopped: cannot write /dev/full: No space left on device"});
+    EXPECT_FALSE(recorder.IsOn());
+    EXPECT_FALSE(recorder.IsFileOpen());
+    EXPECT_EQ(recorder.FramesWritten(), 0u);
+
+    recorder.Start(folder / "next.dat");
+    Feed(EncodeFrame(Bytes{3}));
+    EXPECT_EQ(ReadBytes(folder / "next.dat"), EncodeFrame(Bytes{3})) << "a new recording works again";
+    EXPECT_EQ(recorder.FramesWritten(), 1u);
+    EXPECT_EQ(reasons.size(), 1u);
+}
+
 TEST_F(FrameRecorderTest, NothingIsWrittenWhileOff) {
     Feed(EncodeFrame(Bytes{1}));
     EXPECT_FALSE(recorder.IsFileOpen());
