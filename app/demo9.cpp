@@ -75,7 +75,8 @@ Demo_9::Demo_9(MainWindowServices services, QWidget* parent)
     setMask(QRegion(rounded.toFillPolygon().toPolygon()));
 
     controller_ = std::make_unique<RunController>(services_.link, services_.state, *this, services_.console);
-    playback_ = std::make_unique<Playback>(services_.link.flags, services_.state, services_.console, *this);
+    playback_ = std::make_unique<Playback>(services_.link.flags, services_.link.declaredLength,
+                                           services_.state, services_.console, *this);
     BuildControls();
     Initialise();
     qApp->installEventFilter(this);

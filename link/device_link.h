@@ -7,6 +7,7 @@
 #include "link/reply_assembler.h"
 #include "link/run_flags.h"
 #include "link/serial_link.h"
+#include "link/shared_declared_length.h"
 
 namespace nimbra {
 
@@ -20,7 +21,9 @@ struct DeviceLink {
     I2cValues i2c;
     FrameQueue frames;
     FrameRecorder recorder;
-    FrameAssembler assembler{frames, &recorder};
+    // Read by the channel view; published by the assembler and by playback.
+    SharedDeclaredLength declaredLength;
+    FrameAssembler assembler{frames, &recorder, &declaredLength};
     ReplyAssembler replies;
     SerialLink serial;
 };

@@ -8,8 +8,11 @@ void Count(std::atomic<std::uint64_t>& counter) {
 }
 }  // namespace
 
-FrameAssembler::FrameAssembler(FrameQueue& frames, FrameRecorder* recorder)
-    : frames_(frames), recorder_(recorder) {}
+FrameAssembler::FrameAssembler(FrameQueue& frames, FrameRecorder* recorder,
+                               SharedDeclaredLength* declaredLength)
+    : frames_(frames),
+      recorder_(recorder),
+      declaredLength_(declaredLength != nullptr ? *declaredLength : ownDeclaredLength_) {}
 
 bool FrameAssembler::FeedFrameByte(std::uint8_t byte) {
     if (recorder_ != nullptr) recorder_->OnByte();
@@ -19,7 +22,7 @@ bool FrameAssembler::FeedFrameByte(std::uint8_t byte) {
         buffer_[0] = byte;
         position_ = 1;
         length_ = 0;
-        declaredLength_.store(0, std::memory_order_relaxed);
+        declaredLength_.Publish(0);
         runningSum_ = 0;
         return true;
     }
@@ -31,7 +34,7 @@ bool FrameAssembler::FeedFrameByte(std::uint8_t byte) {
         if (buffer_[1] == static_cast<std::uint8_t>(~buffer_[3]) &&
             buffer_[2] == static_cast<std::uint8_t>(~buffer_[4])) {
             length_ = buffer_[1] * 256 + buffer_[2];
-            declaredLength_.store(length_, std::memory_order_relaxed);
+            declaredLength_.Publish(length_);
         } else {
             Count(counters_.badLengthComplement);
             state_ = State::Idle;

@@ -9,6 +9,7 @@
 #include "link/frame_format.h"
 #include "link/frame_queue.h"
 #include "link/frame_recorder.h"
+#include "link/shared_declared_length.h"
 
 namespace nimbra {
 
@@ -29,7 +30,12 @@ struct FramingCounters {
 // hands verified payloads to the frame queue. Fed by one thread at a time (the serial reader).
 class FrameAssembler {
   public:
-    explicit FrameAssembler(FrameQueue& frames, FrameRecorder* recorder = nullptr);
+    // The declared length goes to declaredLength when given (the device link's, shared with playback),
+    // else to the assembler's own.
+    explicit FrameAssembler(FrameQueue& frames, FrameRecorder* recorder = nullptr,
+                            SharedDeclaredLength* declaredLength = nullptr);
+    FrameAssembler(const FrameAssembler&) = delete;
+    FrameAssembler& operator=(const FrameAssembler&) = delete;
 
     // Advances by one byte; false when the byte was dropped because no frame was being collected.
     bool FeedFrameByte(std::uint8_t byte);
@@ -39,7 +45,7 @@ class FrameAssembler {
 
     // Payload length declared by the frame being collected (0 until its length bytes were checked);
     // readable from any thread.
-    std::int32_t DeclaredLength() const { return declaredLength_.load(std::memory_order_relaxed); }
+    std::int32_t DeclaredLength() const { return declaredLength_.Get(); }
     const FramingCounters& Counters() const { return counters_; }
 
   private:
@@ -51,7 +57,8 @@ class FrameAssembler {
     FrameRecorder* recorder_;
     std::array<std::uint8_t, kMaxFrameBytes> buffer_{};
     int position_ = 0;
-    std::atomic<std::int32_t> declaredLength_{0};
+    SharedDeclaredLength ownDeclaredLength_;
+    SharedDeclaredLength& declaredLength_;
     std::int32_t length_ = 0;  // the feeding thread's copy of the declared length
     std::uint16_t runningSum_ = 0;
     State state_ = State::Idle;

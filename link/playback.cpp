@@ -7,8 +7,13 @@
 
 namespace nimbra {
 
-Playback::Playback(RunFlags& flags, AcquisitionState& state, ConsoleOutput& console, PlaybackView& view)
-    : flags_(flags), console_(console), view_(view), decoder_(state, console) {}
+Playback::Playback(RunFlags& flags, SharedDeclaredLength& declaredLength, AcquisitionState& state,
+                   ConsoleOutput& console, PlaybackView& view)
+    : flags_(flags),
+      declaredLength_(declaredLength),
+      console_(console),
+      view_(view),
+      decoder_(state, console) {}
 
 Playback::~Playback() {
     Stop();
@@ -63,6 +68,7 @@ void Playback::Run() {
             console_.Console(" Playback: skipped a frame header declaring more than 2040 bytes\n");
         } else if (item.kind == Kind::Frame) {
             framesPlayed_.fetch_add(1);
+            declaredLength_.Publish(static_cast<std::int32_t>(item.payload.size()));
             if (!item.payload.empty()) decoder_.DecodePayload(item.payload);
             WaitPasses(kPassesPerFrame - 1);
         }

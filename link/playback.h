@@ -13,6 +13,7 @@
 #include "link/frame_decoder.h"
 #include "link/packet_file_reader.h"
 #include "link/run_flags.h"
+#include "link/shared_declared_length.h"
 
 namespace nimbra {
 
@@ -30,7 +31,9 @@ class Playback {
     static constexpr std::chrono::milliseconds kPass{3};
     static constexpr int kPassesPerFrame = 4;
 
-    Playback(RunFlags& flags, AcquisitionState& state, ConsoleOutput& console, PlaybackView& view);
+    // Publishes each played frame's declared length to declaredLength, as the live assembler does.
+    Playback(RunFlags& flags, SharedDeclaredLength& declaredLength, AcquisitionState& state,
+             ConsoleOutput& console, PlaybackView& view);
     Playback(const Playback&) = delete;
     Playback& operator=(const Playback&) = delete;
     ~Playback();
@@ -51,6 +54,7 @@ class Playback {
     void Join();
 
     RunFlags& flags_;
+    SharedDeclaredLength& declaredLength_;
     ConsoleOutput& console_;
     PlaybackView& view_;
     FrameDecoder decoder_;

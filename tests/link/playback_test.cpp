@@ -61,10 +61,11 @@ class PlaybackTest : public ::testing::Test {
 
     testing::TempFolder folder;
     RunFlags flags;
+    SharedDeclaredLength declaredLength;
     AcquisitionState played;
     testing::RecordingOutput console;
     testing::RecordingRunView view;
-    Playback playback{flags, played, console, view};
+    Playback playback{flags, declaredLength, played, console, view};
 };
 
 TEST_F(PlaybackTest, ARecordedRunPlaysBackIntoTheSameState) {
@@ -85,13 +86,26 @@ TEST_F(PlaybackTest, ARecordedRunPlaysBackIntoTheSameState) {
     assembler.Feed(Bytes{0});
 
     Play(folder / "run.dat");
-    EXPECT_EQ(flags.stopped, 0) << "a playback counts as running";
+    EXPECT_EQ(flags.stopped.load(), 0) << "a playback counts as running";
     ASSERT_TRUE(view.WaitFor("playback ended", 5s));
     EXPECT_FALSE(playback.IsPlaying());
-    EXPECT_EQ(flags.stopped, 1);
+    EXPECT_EQ(flags.stopped.load(), 1);
     EXPECT_EQ(playback.FramesPlayed(), SampleFrames().size());
     ExpectSameState(live.Snapshot(), played.Snapshot());
     EXPECT_EQ(console.ConsoleText(), liveConsole.ConsoleText());
+}
+
+TEST_F(PlaybackTest, PublishesTheDeclaredLengthWhereTheLiveAssemblerDoes) {
+    FrameQueue frames;
+    FrameAssembler assembler(frames, nullptr, &declaredLength);
+    assembler.Feed(EncodeFrame(Bytes(300, 0)));
+    ASSERT_EQ(declaredLength.Get(), 300);
+
+    const Bytes channels = RecordEncoder().RawArrayBlock(std::vector<std::int32_t>(12, 5), 2).Take();
+    Play(File(EncodeFrame(channels)));
+    ASSERT_TRUE(view.WaitFor("playback ended", 5s));
+    EXPECT_EQ(declaredLength.Get(), static_cast<std::int32_t>(channels.size()));
+    EXPECT_EQ(assembler.DeclaredLength(), declaredLength.Get()) << "one place for both";
 }
 
 TEST_F(PlaybackTest, StopEndsItWithoutPlayingToTheEnd) {
@@ -104,7 +118,7 @@ TEST_F(PlaybackTest, StopEndsItWithoutPlayingToTheEnd) {
     ASSERT_TRUE(testing::WaitUntil([&] { return playback.FramesPlayed() > 0; }));
     playback.Stop();
     EXPECT_FALSE(playback.IsPlaying());
-    EXPECT_EQ(flags.stopped, 1);
+    EXPECT_EQ(flags.stopped.load(), 1);
     EXPECT_LT(playback.FramesPlayed(), 2000u);
     EXPECT_TRUE(view.Events().empty()) << "stopping is not the end of the file";
 }
@@ -130,7 +144,7 @@ TEST_F(PlaybackTest, UnusableFilesAndOversizeHeadersAreSaid) {
     std::string error;
     EXPECT_FALSE(playback.Start(folder / "missing.dat", error));
     EXPECT_NE(error.find("Cannot open"), std::string::npos) << error;
-    EXPECT_EQ(flags.stopped, 1);
+    EXPECT_EQ(flags.stopped.load(), 1);
 
     Bytes content = {0x01, 0x07, 0xF9, 0xF8, 0x06};  // declares 2041 bytes
     const Bytes frame = EncodeFrame(RecordEncoder().ScreenSize(1, 2, 3).Take());
