@@ -1,5 +1,6 @@
 #include "link/bridge_protocol.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "diag/console_log.h"
@@ -14,20 +15,33 @@ BridgeProtocol::BridgeProtocol(RunFlags& flags, I2cValues& values, ReplyAssemble
 ReplyState BridgeProtocol::Exchange(std::string_view command, std::chrono::milliseconds timeout) {
     replies_.Reset();
     if (!command.empty()) sender_.SendText(command);
-    if (replies_.WaitSettled(timeout) == ReplyState::Waiting) replies_.TimeOut();
+    return AwaitReply(timeout);
+}
+
+ReplyState BridgeProtocol::AwaitReply(std::chrono::milliseconds timeout) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (true) {
+        const Clock::duration left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) {
+            replies_.TimeOut();
+            break;
+        }
+        if (flags_.stopped.SleepUnlessStopped(std::min<Clock::duration>(kReplyCheck, left))) break;
+        if (replies_.State() != ReplyState::Waiting) break;
+    }
     return replies_.State();
 }
 
 void BridgeProtocol::AwaitEarlierReply() {
-    if (replies_.State() != ReplyState::Waiting) return;
-    if (replies_.WaitSettled(kEarlierReplyGrace) == ReplyState::Waiting) replies_.TimeOut();
+    if (replies_.State() == ReplyState::Waiting) AwaitReply(kEarlierReplyGrace);
 }
 
 bool BridgeProtocol::BridgeStart(int modelIndex) {
     console_.Console(" START\n");
     BridgeOff();
     console_.Console(" Set Device\n");
-    if (Exchange(SetDeviceCommand(modelIndex).value_or(""), kReplyTimeout) == ReplyState::TimedOut) {
+    if (Exchange(SetDeviceCommand(modelIndex).value_or(""), kReplyTimeout) != ReplyState::Complete) {
         flags_.stopped = 1;
         return false;
     }
@@ -36,7 +50,7 @@ bool BridgeProtocol::BridgeStart(int modelIndex) {
     console_.Colour(diag::kConsoleYellow, diag::kConsoleKeepBackground);
     console_.Console(" Please wait !!\n");
     console_.Colour(diag::kConsoleWhite, diag::kConsoleKeepBackground);
-    if (running == ReplyState::TimedOut) {
+    if (running != ReplyState::Complete) {
         flags_.stopped = 1;
         return false;
     }
@@ -75,7 +89,7 @@ void BridgeProtocol::PollOnce() {
 }
 
 void BridgeProtocol::BridgeOff() {
-    if (!flags_.IsBridgeMode()) return;
+    if (!flags_.IsBridgeMode() || !sender_.CanSend()) return;
     const std::string off = SetStatusCommand(kBridgeStatusOff);
     sender_.SendText(off);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -11,6 +11,10 @@ bool FrameQueue::Push(std::span<const std::uint8_t> payload) {
     assert(payload.size() <= kMaxPayloadBytes);
     {
         std::lock_guard lock(mutex_);
+        if (held_) {
+            staleDiscarded_.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
         if (size_ == slots_.size()) {
             dropped_.fetch_add(1, std::memory_order_relaxed);
             return false;
@@ -22,6 +26,24 @@ bool FrameQueue::Push(std::span<const std::uint8_t> payload) {
     }
     arrived_.notify_one();
     return true;
+}
+
+void FrameQueue::DiscardQueuedLocked() {
+    staleDiscarded_.fetch_add(size_, std::memory_order_relaxed);
+    first_ = 0;
+    size_ = 0;
+}
+
+void FrameQueue::Hold() {
+    std::lock_guard lock(mutex_);
+    DiscardQueuedLocked();
+    held_ = true;
+}
+
+void FrameQueue::StartAfresh() {
+    std::lock_guard lock(mutex_);
+    DiscardQueuedLocked();
+    held_ = false;
 }
 
 std::size_t FrameQueue::PopLocked(std::span<std::uint8_t> destination) {

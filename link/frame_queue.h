@@ -15,16 +15,26 @@
 
 namespace nimbra {
 
-// Verified frame payloads on their way from the reader (or playback) to the decoder. Bounded and
-// allocation-free after construction: a full queue refuses the new frame and counts it.
+// Verified frame payloads on their way from the reader to the decoder. Bounded and allocation-free
+// after construction: a full queue refuses the new frame and counts it as dropped.
+//
+// While a run is paused the queue is held: frames that arrive then are out of date by the time the run
+// goes on, so they are discarded rather than decoded in a burst at RESTART. Discarded frames are
+// counted apart from dropped ones, as nothing went wrong with them.
 class FrameQueue {
   public:
     static constexpr std::size_t kDefaultCapacity = 256;
 
     explicit FrameQueue(std::size_t capacity = kDefaultCapacity);
 
-    // False (and the frame counted as dropped) when the queue is full.
+    // False (and the frame counted as dropped, or as stale while held) when the frame is not queued.
     bool Push(std::span<const std::uint8_t> payload);
+
+    // Discards the queued frames as stale and every frame that arrives until StartAfresh.
+    void Hold();
+    // Discards the queued frames as stale and ends a hold: frames from now on are live.
+    void StartAfresh();
+    std::uint64_t StaleDiscarded() const { return staleDiscarded_.load(std::memory_order_relaxed); }
 
     // Copies the oldest payload to destination (at least kMaxPayloadBytes long) and returns its length;
     // nothing when the queue is empty.
@@ -43,13 +53,16 @@ class FrameQueue {
     };
 
     std::size_t PopLocked(std::span<std::uint8_t> destination);
+    void DiscardQueuedLocked();
 
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::vector<Slot> slots_;
     std::size_t first_ = 0;
     std::size_t size_ = 0;
+    bool held_ = false;
     std::atomic<std::uint64_t> dropped_{0};
+    std::atomic<std::uint64_t> staleDiscarded_{0};
 };
 
 }  // namespace nimbra

@@ -39,11 +39,7 @@ void ReplyAssembler::PumpReplyBytes(ByteQueue& queue) {
             }
         }
     }
-    if (completed) {
-        settled_.notify_all();
-    } else {
-        queue.Clear();
-    }
+    if (!completed) queue.Clear();
 }
 
 void ReplyAssembler::Reset() {
@@ -54,20 +50,9 @@ void ReplyAssembler::Reset() {
 }
 
 bool ReplyAssembler::TimeOut() {
-    bool marked = false;
-    {
-        std::lock_guard lock(mutex_);
-        ReplyState expected = ReplyState::Waiting;
-        marked = state_.compare_exchange_strong(expected, ReplyState::TimedOut, std::memory_order_acq_rel);
-    }
-    if (marked) settled_.notify_all();
-    return marked;
-}
-
-ReplyState ReplyAssembler::WaitSettled(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    settled_.wait_for(lock, timeout, [this] { return State() != ReplyState::Waiting; });
-    return State();
+    std::lock_guard lock(mutex_);
+    ReplyState expected = ReplyState::Waiting;
+    return state_.compare_exchange_strong(expected, ReplyState::TimedOut, std::memory_order_acq_rel);
 }
 
 std::string ReplyAssembler::ReplyText() const {

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -32,8 +30,6 @@ class ReplyAssembler {
 
     // Marks the wait as timed out unless a reply completed meanwhile; true when it did mark it.
     bool TimeOut();
-    // Waits until the reply completes or times out, at most for timeout; returns the state then.
-    ReplyState WaitSettled(std::chrono::milliseconds timeout);
 
     ReplyState State() const { return state_.load(std::memory_order_acquire); }
     std::string ReplyText() const;
@@ -44,7 +40,6 @@ class ReplyAssembler {
     void DiscardCollectedLocked();
 
     mutable std::mutex mutex_;
-    std::condition_variable settled_;
     std::array<char, kBufferBytes> collecting_{};
     std::size_t textLength_ = 0;
     bool terminatorSeen_ = false;

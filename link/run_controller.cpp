@@ -21,7 +21,12 @@ RunController::RunController(DeviceLink& link, AcquisitionState& state, RunView&
       bridge_(link.flags, link.i2c, link.replies, *this, console) {
     link_.serial.SetEvents({
         .portFailed =
-            [this](const std::string& reason) { tasks_.Post([this, reason] { OnPortFailed(reason); }); },
+            [this](const std::string& reason) {
+                tasks_.Post([this, reason] { OnPortFailed(reason); });
+                // Wakes a bridge exchange waiting for a reply that can no longer come. Posted first, so
+                // that whoever sees the run end finds the failure's handling already queued.
+                link_.flags.stopped = 1;
+            },
         .queueFull =
             [this](std::size_t) {
                 if (!queueFullShown_.exchange(true)) view_.ShowError(kQueueFullMessage);
@@ -39,11 +44,17 @@ RunController::~RunController() {
 }
 
 void RunController::OnRun(PortChoice choice) {
-    tasks_.Post([this, choice = std::move(choice)] {
-        if (link_.flags.IsStopped()) {
-            Start(choice);
-        } else {
+    if (stopping_) return;
+    // A click on the STOP face stops even if the run ends by itself before the request is carried out.
+    const bool stop = !link_.flags.IsStopped();
+    if (stop) stopping_ = true;
+    tasks_.Post([this, stop, choice = std::move(choice)] {
+        if (stop || !link_.flags.IsStopped()) {
+            stopping_ = true;
             Stop();
+            stopping_ = false;
+        } else {
+            Start(choice);
         }
     });
 }
@@ -56,6 +67,8 @@ void RunController::Start(const PortChoice& choice) {
         view_.EnableControls();
         return;
     }
+    // Whatever queued since the last run (or while it was paused) is not what the device says now.
+    link_.frames.StartAfresh();
     link_.flags.stopped = 0;
     queueFullShown_ = false;
     view_.ShowRunning(true);
@@ -118,6 +131,11 @@ void RunController::JoinWorker() {
 
 void RunController::OnPause() {
     const bool pause = !link_.flags.paused;
+    if (pause) {
+        link_.frames.Hold();
+    } else {
+        link_.frames.StartAfresh();
+    }
     link_.flags.paused = pause;
     view_.ShowPaused(pause);
     link_.flags.countdownValue = link_.flags.countdownReload.load();
@@ -140,6 +158,10 @@ void RunController::CountdownTick(bool timerChecked) {
 
 void RunController::SendText(std::string_view text) {
     if (link_.flags.portOpen) link_.serial.WriteText(text);
+}
+
+bool RunController::CanSend() const {
+    return link_.flags.portOpen && link_.serial.IsConnected();
 }
 
 void RunController::SendTwice(std::string text) {
@@ -186,6 +208,7 @@ void RunController::BridgeWorker(int modelIndex) {
         WaitWhilePaused();
         if (link_.flags.IsStopped()) break;
         bridge_.PollOnce();
+        if (link_.flags.IsStopped()) break;  // the exchange was abandoned
         const std::string line = link_.replies.ReplyText() + "\n";
         console_.Console(line);
         console_.Log(line);

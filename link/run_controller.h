@@ -38,13 +38,18 @@ class RunController : public TextSender {
     // Stops a run as RUN would and waits for its threads.
     ~RunController() override;
 
-    // RUN: starts a run when none is active, otherwise stops it.
+    // RUN: starts a run when none is active, otherwise stops it. Ignored while a stop is in progress:
+    // the run was asked to stop already, and a second click on the STOP face must not start a new one.
     void OnRun(PortChoice choice);
+    // From a RUN that stops until the run has stopped (the bridge is switched off first).
+    bool StopInProgress() const { return stopping_.load(); }
+    // PAUSE and RESTART. Frames that arrive while paused are discarded, not decoded at RESTART.
     void OnPause();
     // The once-a-second countdown, on the user-interface thread.
     void CountdownTick(bool timerChecked);
     // Writes the text while the port is open; nothing otherwise.
     void SendText(std::string_view text) override;
+    bool CanSend() const override;
     // Sends the text, and again 100 ms later, while a run is active.
     void SendTwice(std::string text);
     // Waits until every request made so far has been carried out (not from a RunView call).
@@ -75,6 +80,7 @@ class RunController : public TextSender {
     BridgeProtocol bridge_;
     std::thread worker_;  // touched only on the controller's thread
     std::atomic<bool> queueFullShown_{false};
+    std::atomic<bool> stopping_{false};
     TaskQueue tasks_;  // last, so its thread ends before the members it uses
 };
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "link/stop_flag.h"
+
 namespace nimbra {
 
 // The protocol list's order: the device streams frames (UART) or is polled through the bridge board.
@@ -9,7 +11,7 @@ enum class Protocol : int { Uart = 0, I2c10Bit = 1, I2c7Bit = 2 };
 
 // The flags a run shares between the user-interface thread, the run workers, the reader and playback.
 struct RunFlags {
-    std::atomic<int> stopped{1};  // 1: no run or playback is active
+    StopFlag stopped;  // 1: no run or playback is active
     std::atomic<int> protocolMode{0};
     std::atomic<int> countdownReload{10};
     std::atomic<int> countdownValue{0};

@@ -71,7 +71,7 @@ std::string SerialLink::PortName() const {
 
 std::size_t SerialLink::Write(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(portMutex_);
-    if (port_ == nullptr) return 0;
+    if (port_ == nullptr || !IsConnected()) return 0;
     std::size_t written = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (port_->Write(bytes.subspan(i, 1)) != 1) break;
@@ -97,6 +97,9 @@ void SerialLink::ReaderLoop(SerialPort& port) {
         }
         if (received) Pump();
         if (result.failed) {
+            // Marked before it is reported, so whoever hears of the failure already finds the link
+            // unable to send.
+            connected_ = false;
             if (!stopRequested_ && events_.portFailed) events_.portFailed(result.error);
             return;
         }

@@ -29,7 +29,8 @@ class SerialLink {
   public:
     // Both called on the reader thread; they must not call back into the link.
     struct Events {
-        std::function<void(const std::string& reason)> portFailed;  // once; the reader has ended
+        // Once, as the reader ends; IsConnected is already false.
+        std::function<void(const std::string& reason)> portFailed;
         std::function<void(std::size_t lostBytes)> queueFull;
     };
 
@@ -50,7 +51,8 @@ class SerialLink {
     bool IsConnected() const { return connected_.load(std::memory_order_acquire); }
     std::string PortName() const;
 
-    // Writes the bytes one at a time, as the bridge board expects; nothing when no port is open.
+    // Writes the bytes one at a time, as the bridge board expects; nothing when no port is open or
+    // the open one has failed.
     std::size_t Write(std::span<const std::uint8_t> bytes);
     std::size_t WriteText(std::string_view text);
 

@@ -2,38 +2,63 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+
 #include "link/bridge_commands.h"
 #include "link/i2c_values.h"
 #include "tests/link/recording_output.h"
+#include "tests/support/wait_until.h"
 
 namespace nimbra {
 namespace {
 
-// Answers every command at once, as a quick bridge board would, and keeps what was sent.
+using namespace std::chrono_literals;
+
+// Answers every command at once, as a quick bridge board would, and keeps what was sent. Sends may
+// come from another thread than the test's.
 class AnsweringSender final : public TextSender {
   public:
     explicit AnsweringSender(ReplyAssembler& replies) : replies_(replies) {}
     void SendText(std::string_view text) override {
-        sent.emplace_back(text);
+        {
+            std::lock_guard lock(mutex_);
+            sent_.emplace_back(text);
+        }
         if (!answer) return;
         ByteQueue queue;
         for (char c : std::string("$OK#OK")) queue.Push(static_cast<std::uint8_t>(c));
         replies_.PumpReplyBytes(queue);
     }
-    std::vector<std::string> sent;
-    bool answer = true;
+    bool CanSend() const override { return portUsable; }
+
+    std::vector<std::string> Sent() const {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        sent_.clear();
+    }
+
+    std::atomic<bool> answer{true};
+    std::atomic<bool> portUsable{true};
 
   private:
     ReplyAssembler& replies_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> sent_;
 };
 
 class BridgeProtocolTest : public ::testing::Test {
   protected:
+    BridgeProtocolTest() { flags.stopped = 0; }  // the bridge is driven during a run
+
     std::vector<std::string> PollOnce(Protocol mode) {
         flags.protocolMode = static_cast<int>(mode);
-        sender.sent.clear();
+        sender.Clear();
         bridge.PollOnce();
-        return sender.sent;
+        return sender.Sent();
     }
 
     RunFlags flags;
@@ -95,22 +120,62 @@ TEST_F(BridgeProtocolTest, ExchangeReportsATimeOutWhenNoReplyComes) {
     EXPECT_EQ(bridge.Exchange("", std::chrono::milliseconds(20)), ReplyState::TimedOut) << "nothing to send";
 }
 
-TEST_F(BridgeProtocolTest, StartSwitchesOffThenSetsTheDeviceAndRunsIt) {
-    flags.protocolMode = static_cast<int>(Protocol::I2c10Bit);
-    flags.stopped = 0;
-    EXPECT_TRUE(bridge.BridgeStart(0));
-    EXPECT_EQ(sender.sent, (std::vector<std::string>{"$set_status,0006#OK", "$set_status,0006#OK",
-                                                     "$SD,0092#O%", "$set_status,0007#OK"}));
-    EXPECT_EQ(console.ConsoleText(),
-              " START\n Varnix8200 Off\n Set Device\n Run Varnix8200\n Please wait !!\n");
-    EXPECT_EQ(flags.stopped, 0);
+TEST_F(BridgeProtocolTest, AStopAbandonsTheExchangeInFlight) {
+    sender.answer = false;
+    auto exchange = std::async(std::launch::async, [&] { return bridge.Exchange("$x#OK", 30s); });
+    ASSERT_TRUE(testing::WaitUntil([&] { return !sender.Sent().empty(); }));
+    flags.stopped = 1;
+    ASSERT_EQ(exchange.wait_for(10s), std::future_status::ready) << "the stop did not end the wait";
+    EXPECT_EQ(exchange.get(), ReplyState::Waiting) << "abandoned, not timed out";
+    EXPECT_EQ(bridge.Exchange("$y#OK", 30s), ReplyState::Waiting) << "no wait while stopped";
+    EXPECT_EQ(sender.Sent(), (std::vector<std::string>{"$x#OK", "$y#OK"}));
 }
 
-TEST_F(BridgeProtocolTest, BridgeOffSendsNothingInUartMode) {
-    flags.protocolMode = static_cast<int>(Protocol::Uart);
-    bridge.BridgeOff();
-    EXPECT_TRUE(sender.sent.empty());
-    EXPECT_EQ(console.ConsoleText(), "");
+TEST_F(BridgeProtocolTest, StartSwitchesOffThenSetsTheDeviceAndRunsIt) {
+    flags.protocolMode = static_cast<int>(Protocol::I2c10Bit);
+    EXPECT_TRUE(bridge.BridgeStart(0));
+    EXPECT_EQ(sender.Sent(), (std::vector<std::string>{"$set_status,0006#OK", "$set_status,0006#OK",
+                                                       "$SD,0092#O%", "$set_status,0007#OK"}));
+    EXPECT_EQ(console.ConsoleText(),
+              " START\n Varnix8200 Off\n Set Device\n Run Varnix8200\n Please wait !!\n");
+    EXPECT_EQ(flags.stopped.load(), 0);
+}
+
+TEST_F(BridgeProtocolTest, AStartStoppedWhileItWaitsGoesNoFurther) {
+    flags.protocolMode = static_cast<int>(Protocol::I2c7Bit);
+    sender.answer = false;
+    auto start = std::async(std::launch::async, [&] { return bridge.BridgeStart(0); });
+    ASSERT_TRUE(testing::WaitUntil([&] { return sender.Sent().size() == 3; }));
+    flags.stopped = 1;
+    ASSERT_EQ(start.wait_for(10s), std::future_status::ready);
+    EXPECT_FALSE(start.get());
+    EXPECT_EQ(replies.State(), ReplyState::Waiting) << "abandoned, not waited out";
+    EXPECT_EQ(sender.Sent().back(), "$SD,0092#O%") << "the run command is not sent";
+    EXPECT_EQ(console.ConsoleText(), " START\n Varnix8200 Off\n Set Device\n");
+}
+
+TEST_F(BridgeProtocolTest, BridgeOffSendsOnlyInTheBridgeModesToAPortThatTakesIt) {
+    struct Case {
+        const char* name;
+        Protocol mode;
+        bool portUsable;
+        bool switchedOff;
+    };
+    const std::vector<Case> cases = {
+        {"bridge mode", Protocol::I2c10Bit, true, true},
+        {"UART mode", Protocol::Uart, true, false},
+        {"closed or lost port", Protocol::I2c7Bit, false, false},
+    };
+    for (const Case& c : cases) {
+        flags.protocolMode = static_cast<int>(c.mode);
+        sender.portUsable = c.portUsable;
+        sender.Clear();
+        console.Clear();
+        bridge.BridgeOff();
+        const std::vector<std::string> off = {"$set_status,0006#OK", "$set_status,0006#OK"};
+        EXPECT_EQ(sender.Sent(), c.switchedOff ? off : std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(console.ConsoleText(), c.switchedOff ? " Varnix8200 Off\n" : "") << c.name;
+    }
 }
 
 TEST(I2cFieldParsing, ReadsAsFarAsTheTextFormsANumber) {

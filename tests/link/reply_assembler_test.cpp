@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 namespace nimbra {
 namespace {
@@ -98,18 +97,6 @@ TEST(ReplyAssembler, TimeOutOnlyMarksAWaitThatHasNotCompleted) {
     assembler.PumpReplyBytes(queue);
     EXPECT_FALSE(assembler.TimeOut());
     EXPECT_EQ(assembler.State(), ReplyState::Complete);
-}
-
-TEST(ReplyAssembler, AWaiterWakesWhenTheReplyCompletes) {
-    ReplyAssembler assembler;
-    EXPECT_EQ(assembler.WaitSettled(std::chrono::milliseconds(1)), ReplyState::Waiting);
-    std::thread reader([&] {
-        ByteQueue queue;
-        Queue(queue, "$A#OK");
-        assembler.PumpReplyBytes(queue);
-    });
-    EXPECT_EQ(assembler.WaitSettled(std::chrono::seconds(10)), ReplyState::Complete);
-    reader.join();
 }
 
 }  // namespace

@@ -16,6 +16,12 @@ namespace {
 using namespace std::chrono_literals;
 using testing::WaitUntil;
 
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+    return count;
+}
+
 class RunControllerTest : public ::testing::Test {
   protected:
     RunControllerTest() { state.SetInitialValues(); }
@@ -57,9 +63,10 @@ TEST_F(RunControllerTest, UartRunSendsTheRunCommandTwiceAndDecodesUntilStopped) 
         return state.Read([](const AcquisitionData& d) { return d.rawArray[0] == 0; });
     })) << "a run starts from a cleared raw array";
     device.Send(EncodeFrame(RecordEncoder().ScreenSize(2, 800, 480).Take()));
-    ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() == 1; }));
+    // The log line is the last thing a decoded frame writes.
+    ASSERT_TRUE(WaitUntil([&] { return console.LogText() == "[800,480](2);\n"; })) << console.LogText();
     EXPECT_NE(console.ConsoleText().find(" Please wait !!\nconfig > [800,480](2);\n"), std::string::npos);
-    EXPECT_EQ(console.LogText(), "[800,480](2);\n");
+    EXPECT_EQ(FramesDecoded(), 1u);
 
     StopRun();
     EXPECT_TRUE(link.flags.IsStopped());
@@ -69,16 +76,32 @@ TEST_F(RunControllerTest, UartRunSendsTheRunCommandTwiceAndDecodesUntilStopped) 
     EXPECT_EQ(device.Written(), "rr");
 }
 
-TEST_F(RunControllerTest, PauseHoldsDecodingUntilRestarted) {
+TEST_F(RunControllerTest, FramesThatArriveWhilePausedAreDiscardedAtRestart) {
     StartRun();
+    ASSERT_TRUE(device.WaitForWritten("rr", 5s));
     controller.OnPause();
     EXPECT_TRUE(view.WaitFor("paused", 1s));
     device.Send(EncodeFrame(RecordEncoder().ScreenSize(1, 1, 1).Take()));
-    std::this_thread::sleep_for(150ms);  // long enough for an unpaused worker to decode it many times over
+    ASSERT_TRUE(WaitUntil([&] { return link.frames.StaleDiscarded() == 1; }));
     EXPECT_EQ(FramesDecoded(), 0u);
+
     controller.OnPause();
     EXPECT_TRUE(view.WaitFor("unpaused", 1s));
-    EXPECT_TRUE(WaitUntil([&] { return FramesDecoded() == 1; }));
+    device.Send(EncodeFrame(RecordEncoder().ScreenSize(2, 2, 2).Take()));
+    ASSERT_TRUE(WaitUntil([&] { return console.LogText().find("[2,2](2);") != std::string::npos; }));
+    EXPECT_EQ(console.LogText(), "[2,2](2);\n") << "only the frame that came after RESTART";
+    EXPECT_EQ(FramesDecoded(), 1u);
+    EXPECT_EQ(link.frames.Dropped(), 0u) << "stale frames are no fault of the link";
+    StopRun();
+}
+
+TEST_F(RunControllerTest, ARunStartsWithoutTheFramesLeftFromBefore) {
+    for (int i = 1; i <= 3; ++i) link.frames.Push(RecordEncoder().ScreenSize(1, i, i).Take());
+    StartRun();
+    device.Send(EncodeFrame(RecordEncoder().ScreenSize(2, 800, 480).Take()));
+    ASSERT_TRUE(WaitUntil([&] { return console.LogText().find("[800,480](2);") != std::string::npos; }));
+    EXPECT_EQ(console.LogText(), "[800,480](2);\n");
+    EXPECT_EQ(link.frames.StaleDiscarded(), 3u);
     StopRun();
 }
 
@@ -119,6 +142,43 @@ TEST_F(RunControllerTest, AnUnpluggedPortStopsTheRunWithOneReport) {
     EXPECT_TRUE(link.flags.IsStopped());
     EXPECT_FALSE(link.flags.portOpen);
     EXPECT_EQ(device.ReadsWhileFailed(), 1) << "the reader gives up on the first failed read";
+}
+
+TEST_F(RunControllerTest, ALostPortEndsABridgeRunWithoutWaitingOrSwitchingTheBridgeOff) {
+    device.AnswerCommandsWith("$OK#OK");
+    StartRun(Protocol::I2c10Bit);
+    ASSERT_TRUE(WaitUntil([&] { return CountCommands("$QV52,008e,0080,0081,0082,0083#QV") >= 2; }));
+    device.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return view.Errors().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return controller.IsIdle(); }));
+    EXPECT_TRUE(link.flags.IsStopped());
+    EXPECT_FALSE(link.flags.portOpen);
+    EXPECT_NE(link.replies.State(), ReplyState::TimedOut) << "the reply wait was cut short";
+    EXPECT_EQ(Occurrences(console.ConsoleText(), " Varnix8200 Off\n"), 1u) << "only the start's";
+    EXPECT_EQ(CountCommands("$set_status,0006#OK"), 2u) << "only the start's";
+}
+
+TEST_F(RunControllerTest, AClickWhileABridgeRunStopsDoesNotStartItAgain) {
+    device.AnswerCommandsWith("");
+    StartRun(Protocol::I2c7Bit);
+    ASSERT_TRUE(device.WaitForWritten("$SD,0092#O%", 5s)) << "the worker now waits for the reply";
+    controller.OnRun(port);
+    EXPECT_TRUE(controller.StopInProgress());
+    controller.OnRun(port);  // the second click of a double click
+    ASSERT_TRUE(WaitUntil([&] { return controller.IsIdle(); }, 10s));
+    EXPECT_FALSE(controller.StopInProgress());
+    EXPECT_TRUE(link.flags.IsStopped());
+    EXPECT_FALSE(link.flags.portOpen);
+    EXPECT_EQ(device.Opens(), 1);
+    const auto events = view.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "running"), 1) << "not started again";
+    EXPECT_EQ(link.replies.State(), ReplyState::Waiting) << "the stop cut the reply wait short";
+    EXPECT_EQ(console.ConsoleText(), " START\n Varnix8200 Off\n Set Device\n Varnix8200 Off\n");
+    const auto commands = device.Commands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(commands.end() - 2, commands.end()),
+              (std::vector<std::string>{"$set_status,0006#OK", "$set_status,0006#OK"}))
+        << "the bridge is still switched off";
 }
 
 TEST_F(RunControllerTest, SendsOnlyWhileThePortIsOpenAndRepeatsOnlyDuringARun) {
@@ -194,7 +254,7 @@ TEST_P(BridgeRunTest, StartsTheBridgePollsAndSwitchesItOff) {
     device.AnswerCommandsWith("$OK#OK");
     link.i2c.SetPendingWrite(0x12, 0x34);
     StartRun(mode);
-    ASSERT_TRUE(WaitUntil([&] { return CountCommands(read) >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return console.LogText().starts_with("$OK#OK\n$OK#OK\n"); }));
     StopRun();
     const auto commands = device.Commands();
     const std::vector<std::string> opening(commands.begin(), commands.begin() + 7);
@@ -217,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(BothAddressings, BridgeRunTest,
 TEST_F(RunControllerTest, ASilentBridgeEndsTheRunByItselfAndTheNextRunKeepsThePort) {
     device.AnswerCommandsWith("");
     StartRun(Protocol::I2c7Bit);
-    ASSERT_TRUE(view.WaitFor("controls", 1s));
+    ASSERT_TRUE(view.WaitFor("controls", 5s));
     view.Clear();
     ASSERT_TRUE(WaitUntil([&] { return link.flags.IsStopped(); }, 10s));
     ASSERT_TRUE(view.WaitFor("controls", 10s)) << "the worker ends by itself";
