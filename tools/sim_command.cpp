@@ -33,7 +33,8 @@ void PrintSimHelp() {
         "geometry, the panel size (800 x 480), a message, then the raw array and touch reports of a looping\n"
         "play of swipes, taps, a pinch and a three-finger touch. Each frame carries its number in a record\n"
         "of type 0xA5. In bridge mode it is the serial-to-I2C bridge board: it answers the bridge commands,\n"
-        "the 10-bit read with the touch points and the 7-bit read with the raw array.\n"
+        "the 10-bit read with the touch points and the 7-bit read with the raw array, each reply as slowly\n"
+        "as a real line would carry it at the baud rate the port was opened with (10 bits a byte).\n"
         "\n"
         "  --protocol uart|bridge   the kind of device (default uart)\n"
         "  --rate FPS               frames per second in UART mode, 1 to %d (default 100)\n"
@@ -41,8 +42,8 @@ void PrintSimHelp() {
         "  --width 1|2              bytes per raw-array sample (default 2)\n"
         "  --3d                     3D touch reports, with pressure\n"
         "  --seed N                 seed of the sensor noise (default 1)\n"
-        "  --byte-rate N            at most N bytes per second, e.g. 50000 for a 500000-baud line\n"
-        "                           (default: no limit; a pseudo-terminal ignores the baud rate)\n"
+        "  --byte-rate N            UART mode: at most N bytes per second, e.g. 50000 for a 500000-baud\n"
+        "                           line (default: no limit; a pseudo-terminal ignores the baud rate)\n"
         "\n"
         "Exit codes: 0 stopped by a signal, 1 bad arguments, 2 no pseudo-terminal could be opened.\n",
         sim::kMaxFramesPerSecond);

@@ -92,6 +92,25 @@ TEST_F(NarrowPipe, IsFullWhileTheReaderLagsAndEmptiesOnceItReads) {
     EXPECT_EQ(received.size(), sequence * 1000u);
 }
 
+TEST_F(NarrowPipe, AMessageGoesOutNoSoonerThanItIsReady) {
+    using Clock = PendingOutput::Clock;
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point readyAt = now + std::chrono::milliseconds(95);
+    PendingOutput output;
+    output.Push(Bytes(3, 'a'), std::nullopt, readyAt);
+    output.Push(Bytes(3, 'x'), std::nullopt);
+    EXPECT_FALSE(output.ReadyAt(now));
+    EXPECT_EQ(output.NextReady(), readyAt);
+    EXPECT_EQ(output.WriteTo(WriteEnd(), now).bytes, 0u) << "nor does the message behind it";
+    EXPECT_TRUE(output.ReadyAt(readyAt));
+    const PendingOutput::Written written = output.WriteTo(WriteEnd(), readyAt);
+    EXPECT_EQ(written.replies, 2u);
+    std::vector<std::uint8_t> received;
+    Drain(received);
+    EXPECT_EQ(received, (std::vector<std::uint8_t>{'a', 'b', 'c', 'x', 'y', 'z'}));
+    EXPECT_EQ(output.NextReady(), std::nullopt);
+}
+
 TEST(PendingOutput, ABrokenDescriptorFailsAndKeepsTheMessages) {
     PendingOutput output;
     output.Push(Bytes(4, 0), std::nullopt);

@@ -10,12 +10,13 @@
 
 namespace nimbra::sim::testing {
 
-ProgramSide::ProgramSide(const std::string& path) {
+ProgramSide::ProgramSide(const std::string& path, speed_t lineSpeed) {
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return;
     termios settings{};
     ::tcgetattr(fd_, &settings);
     ::cfmakeraw(&settings);
+    ::cfsetspeed(&settings, lineSpeed);
     ::tcsetattr(fd_, TCSANOW, &settings);
 }
 

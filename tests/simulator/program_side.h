@@ -7,15 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include <termios.h>
+
 namespace nimbra::sim::testing {
 
 inline constexpr std::chrono::seconds kPatience{5};
 
 // The program's end of the simulated device's terminal, opened the way a serial port is: plain
-// POSIX, raw mode.
+// POSIX, raw mode, at a baud rate.
 class ProgramSide {
   public:
-    explicit ProgramSide(const std::string& path);
+    explicit ProgramSide(const std::string& path, speed_t lineSpeed = B115200);
     ~ProgramSide();
     ProgramSide(const ProgramSide&) = delete;
     ProgramSide& operator=(const ProgramSide&) = delete;

@@ -24,7 +24,8 @@ using testing::ProgramSide;
 // assembler completes it.
 class BridgeDevice : public testing::StartedDevice {
   public:
-    explicit BridgeDevice(SimulatorOptions options = {}) : StartedDevice(WithBridge(options)) {}
+    explicit BridgeDevice(SimulatorOptions options = {}, speed_t lineSpeed = B115200)
+        : StartedDevice(WithBridge(options), lineSpeed) {}
 
     // The reply that completes first after the command went out; none when none came in time.
     std::optional<std::string> Exchange(const std::string& command) {
@@ -135,6 +136,20 @@ TEST(SimulatedBridgeDevice, AnswersEveryCommandThePanelSends) {
     }
     EXPECT_EQ(bridge.Device().ReceivedCommands(), commands);
     EXPECT_TRUE(WaitUntil([&] { return bridge.Device().RepliesSent() == commands.size(); }));
+}
+
+TEST(SimulatedBridgeDevice, LearnsTheBaudRateTheProgramOpenedItsLineWith) {
+    struct Case {
+        speed_t lineSpeed;
+        int baudRate;
+    };
+    for (const Case& c : std::vector<Case>{{B9600, 9600}, {B115200, 115200}, {B500000, 500000}}) {
+        BridgeDevice bridge({}, c.lineSpeed);
+        ASSERT_TRUE(bridge.Ready());
+        EXPECT_EQ(bridge.Device().LineBaudRate(), 0) << "nothing received yet";
+        ASSERT_EQ(bridge.Exchange("$QVdevAddr,008e#OK"), "$OK#OK");
+        EXPECT_EQ(bridge.Device().LineBaudRate(), c.baudRate) << "its replies are paced at this rate";
+    }
 }
 
 TEST(SimulatedBridgeDevice, TheArrayReplyHasOneValueForEveryCell) {

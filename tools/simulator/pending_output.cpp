@@ -6,15 +6,21 @@
 
 namespace nimbra::sim {
 
-void PendingOutput::Push(std::vector<std::uint8_t> bytes, std::optional<std::uint32_t> sequence) {
+void PendingOutput::Push(std::vector<std::uint8_t> bytes, std::optional<std::uint32_t> sequence,
+                         Clock::time_point readyAt) {
     if (bytes.empty()) return;
     pendingBytes_ += bytes.size();
-    messages_.push_back({std::move(bytes), sequence});
+    messages_.push_back({std::move(bytes), sequence, readyAt});
 }
 
-PendingOutput::Written PendingOutput::WriteTo(int fd) {
+std::optional<PendingOutput::Clock::time_point> PendingOutput::NextReady() const {
+    if (Empty()) return std::nullopt;
+    return messages_.front().readyAt;
+}
+
+PendingOutput::Written PendingOutput::WriteTo(int fd, Clock::time_point now) {
     Written written;
-    while (!messages_.empty()) {
+    while (ReadyAt(now)) {
         const Message& first = messages_.front();
         const std::size_t remaining = first.bytes.size() - firstOffset_;
         const ssize_t count = ::write(fd, first.bytes.data() + firstOffset_, remaining);

@@ -14,7 +14,9 @@
 #include "tools/simulator/bridge_command_parser.h"
 #include "tools/simulator/bridge_responder.h"
 #include "tools/simulator/frame_pacer.h"
+#include "tools/simulator/line_pacer.h"
 #include "tools/simulator/pending_output.h"
+#include "tools/simulator/terminal_baud_rate.h"
 #include "tools/simulator/uart_stream.h"
 
 namespace nimbra::sim {
@@ -40,7 +42,9 @@ class DeviceSession {
 
     bool Uart() const { return options_.protocol == SimulatorProtocol::Uart; }
 
-    void Receive(std::span<const std::uint8_t> bytes, bool silent, std::vector<std::string>& commands) {
+    // A reply goes out when the line at baudRate would have carried it, as from a real bridge board.
+    void Receive(std::span<const std::uint8_t> bytes, bool silent, int baudRate,
+                 std::vector<std::string>& commands) {
         for (std::uint8_t byte : bytes) {
             if (Uart()) {
                 if (const auto letter = stream_.Receive(byte)) commands.emplace_back(1, *letter);
@@ -49,8 +53,10 @@ class DeviceSession {
             std::optional<std::string> command = parser_.Feed(byte);
             if (!command) continue;
             if (!silent && !output_.Full()) {
-                const std::string reply = bridge_.ReplyTo(*command, Clock::now() - started_);
-                output_.Push({reply.begin(), reply.end()}, std::nullopt);
+                const Clock::time_point now = Clock::now();
+                const std::string reply = bridge_.ReplyTo(*command, now - started_);
+                output_.Push({reply.begin(), reply.end()}, std::nullopt,
+                             line_.Schedule(reply.size(), baudRate, now));
             }
             commands.push_back(std::move(*command));
         }
@@ -81,10 +87,16 @@ class DeviceSession {
         return heldBack;
     }
 
-    // How long to wait for input before the next frame is due; null when nothing is due.
+    // How long to wait for input before the next frame is due or the next reply is ready; null when
+    // nothing is due. A message that is ready already waits for the terminal to take it instead.
     const timespec* Timeout(timespec& storage) const {
-        if (!pacer_.Started()) return nullptr;
-        storage = ToTimespec(std::max(std::chrono::nanoseconds(0), pacer_.NextDue() - Clock::now()));
+        const Clock::time_point now = Clock::now();
+        std::optional<Clock::time_point> next;
+        if (pacer_.Started()) next = pacer_.NextDue();
+        const std::optional<Clock::time_point> ready = output_.NextReady();
+        if (ready && *ready > now && (!next || *ready < *next)) next = ready;
+        if (!next) return nullptr;
+        storage = ToTimespec(std::max(std::chrono::nanoseconds(0), *next - now));
         return &storage;
     }
 
@@ -97,6 +109,7 @@ class DeviceSession {
     BridgeResponder bridge_;
     BridgeCommandParser parser_;
     FramePacer pacer_;
+    LinePacer line_;
     Clock::time_point streamStart_{};
     std::size_t lastFrameBytes_ = 0;
     PendingOutput output_;
@@ -129,6 +142,7 @@ bool SimulatedDevice::Start(std::string& error) {
     bytesSent_ = 0;
     framesHeldBack_ = 0;
     lastSequence_ = -1;
+    lineBaudRate_ = 0;
     {
         std::lock_guard lock(mutex_);
         devicePath_ = terminal_.ProgramPath();
@@ -187,8 +201,9 @@ void SimulatedDevice::Run() {
     std::vector<std::string> commands;
     while (true) {
         PendingOutput& output = session.Output();
+        const bool writable = output.ReadyAt(Clock::now());
         pollfd fds[2] = {{wakeFd_, POLLIN, 0},
-                         {fd, static_cast<short>(POLLIN | (output.Empty() ? 0 : POLLOUT)), 0}};
+                         {fd, static_cast<short>(POLLIN | (writable ? POLLOUT : 0)), 0}};
         timespec timeoutStorage{};
         if (::ppoll(fds, 2, session.Timeout(timeoutStorage), nullptr) < 0) {
             if (errno == EINTR) continue;
@@ -199,8 +214,10 @@ void SimulatedDevice::Run() {
             const ssize_t count = ::read(fd, input.data(), input.size());
             if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) break;
             if (count > 0) {
+                const int baudRate = TerminalBaudRate(fd);
+                lineBaudRate_ = baudRate;
                 session.Receive(std::span(input.data(), static_cast<std::size_t>(count)), silent_.load(),
-                                commands);
+                                baudRate, commands);
             }
         } else if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             break;

@@ -41,6 +41,11 @@ class SimulatedDevice {
     // Bridge mode: read and record commands, but answer none (a bridge that has hung).
     void SetSilent(bool silent) { silent_.store(silent); }
 
+    // The baud rate the program set its end of the terminal to, as last seen when bytes arrived; 0
+    // before. Bridge replies take as long as ten bits a byte at this rate would (the UART stream is
+    // paced by its own options instead).
+    int LineBaudRate() const { return lineBaudRate_.load(); }
+
     std::uint64_t FramesSent() const { return framesSent_.load(); }
     std::uint64_t RepliesSent() const { return repliesSent_.load(); }
     std::uint64_t BytesSent() const { return bytesSent_.load(); }
@@ -67,6 +72,7 @@ class SimulatedDevice {
 
     std::atomic<bool> running_{false};
     std::atomic<bool> silent_{false};
+    std::atomic<int> lineBaudRate_{0};
     std::atomic<std::uint64_t> framesSent_{0};
     std::atomic<std::uint64_t> repliesSent_{0};
     std::atomic<std::uint64_t> bytesSent_{0};
