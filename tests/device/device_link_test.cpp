@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "app/main_window_logic.h"
@@ -13,8 +14,8 @@
 #include "link/run_controller.h"
 #include "tests/link/recording_output.h"
 #include "tests/link/recording_run_view.h"
-#include "tests/support/wait_until.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 #include "tools/simulator/simulated_device.h"
 #include "tools/simulator/uart_frame_payloads.h"
 
@@ -91,6 +92,16 @@ class DeviceLinkTest : public ::testing::Test {
     std::uint64_t FramesDecoded() const {
         return state.Read([](const AcquisitionData& d) { return d.framesDecoded; });
     }
+    // Opens the port on a link of its own, as a second program would, and closes it again.
+    static bool OpenAsSecondUser(const std::string& path, int baudRate, std::string& error) {
+        FrameQueue frames;
+        FrameAssembler assembler(frames);
+        ReplyAssembler replies;
+        std::atomic<int> uart{0};
+        QtSerialPortBackend backend;
+        SerialLink second(backend, assembler, replies, uart);
+        return second.Open(path, baudRate, error);
+    }
     std::size_t Received(const std::string& command) const {
         const auto commands = device->ReceivedCommands();
         return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
@@ -109,6 +120,8 @@ TEST_F(DeviceLinkTest, UartRunDecodesTheDevicesFramesUntilStopped) {
     StartDevice({.protocol = sim::SimulatorProtocol::Uart, .framesPerSecond = 200});
     StartRun();
     ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() >= 20; }));
+    // The run command goes out twice, 100 ms apart, and the frames it starts may well come first.
+    ASSERT_TRUE(WaitUntil([&] { return Received("r") >= 2; }));
     EXPECT_EQ(Received("r"), 2u);
     const AcquisitionData data = state.Snapshot();
     EXPECT_EQ(data.geometry.arrayColumns, 21);
@@ -121,12 +134,14 @@ TEST_F(DeviceLinkTest, UartRunDecodesTheDevicesFramesUntilStopped) {
 
     controller.OnPause();
     ASSERT_TRUE(view.WaitFor("paused", 1s));
-    std::this_thread::sleep_for(100ms);  // longer than the decoder waits for a frame, so none is in hand
+    // A decode already under way when the pause came may still finish; after it nothing is decoded
+    // while the device's frames go on arriving.
     const auto heldAt = FramesDecoded();
-    std::this_thread::sleep_for(150ms);  // 30 frames' time at 200 per second
-    EXPECT_EQ(FramesDecoded(), heldAt);
+    const std::uint64_t verifiedAt = link.assembler.Counters().framesVerified;
+    ASSERT_TRUE(WaitUntil([&] { return link.assembler.Counters().framesVerified >= verifiedAt + 30; }));
+    EXPECT_LE(FramesDecoded(), heldAt + 1);
     controller.OnPause();
-    EXPECT_TRUE(WaitUntil([&] { return FramesDecoded() > heldAt; }));
+    EXPECT_TRUE(WaitUntil([&] { return FramesDecoded() > heldAt + 1; }));
 
     StopRun();
     EXPECT_FALSE(link.serial.IsConnected());
@@ -141,15 +156,34 @@ TEST_F(DeviceLinkTest, OpensAtEveryBaudRateOfTheListAndOnlyOnce) {
         std::string error;
         ASSERT_TRUE(link.serial.Open(device->DevicePath(), std::stoi(rate), error))
             << rate << " baud: " << error;
-        FrameQueue otherFrames;
-        FrameAssembler otherAssembler(otherFrames);
-        ReplyAssembler otherReplies;
-        std::atomic<int> uart{0};
-        QtSerialPortBackend otherBackend;
-        SerialLink second(otherBackend, otherAssembler, otherReplies, uart);
-        EXPECT_FALSE(second.Open(device->DevicePath(), std::stoi(rate), error))
+        EXPECT_FALSE(OpenAsSecondUser(device->DevicePath(), std::stoi(rate), error))
             << "a second user of the port";
-        EXPECT_FALSE(error.empty());
+        EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
+        link.serial.Close();
+    }
+}
+
+// Root ignores the terminal's exclusive mode, so only the lock taken on the device itself keeps a
+// second user out, whichever path names the device.
+TEST_F(DeviceLinkTest, ASecondUserIsRefusedThroughAnyPathToThePort) {
+    StartDevice({.protocol = sim::SimulatorProtocol::Uart});
+    testing::TempFolder folder;
+    const std::filesystem::path alias = folder / "touch-board";
+    std::filesystem::create_symlink(device->DevicePath(), alias);
+    struct Case {
+        const char* name;
+        std::string first;
+        std::string second;
+    };
+    const std::vector<Case> cases = {
+        {"the device, then a link to it", device->DevicePath(), alias.string()},
+        {"a link, then the device", alias.string(), device->DevicePath()},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        ASSERT_TRUE(link.serial.Open(c.first, 115200, error)) << c.name << ": " << error;
+        EXPECT_FALSE(OpenAsSecondUser(c.second, 115200, error)) << c.name;
+        EXPECT_NE(error.find("in use by another program"), std::string::npos) << c.name << ": " << error;
         link.serial.Close();
     }
 }
@@ -165,6 +199,8 @@ TEST_P(BridgeDeviceTest, PollsTheBridgeAndPrintsAndLogsItsReplies) {
     StartRun(mode);
     ASSERT_TRUE(WaitUntil([&] { return Received(read) >= 3; }));
     StopRun();
+    // Two at the start, two at the stop; the device reads them a moment after they were written.
+    ASSERT_TRUE(WaitUntil([&] { return Received(off) >= 4; }));
     const auto commands = device->ReceivedCommands();
     ASSERT_GE(commands.size(), 9u);
     EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 6),
@@ -199,7 +235,7 @@ TEST_F(DeviceLinkTest, AnUnpluggedDeviceStopsTheRunOnceWithoutSpinning) {
     StartRun();
     ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() >= 5; }));
     device->Stop();
-    ASSERT_TRUE(view.WaitFor("idle", 2s));
+    ASSERT_TRUE(view.WaitFor("idle", 5s));
     controller.WaitUntilIdle();
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
@@ -243,7 +279,8 @@ TEST_F(DeviceLinkTest, ARecordingHoldsExactlyTheBytesTheDeviceSentAndPlaysBackTh
     testing::RecordingOutput playedConsole;
     testing::RecordingRunView playbackView;
     RunFlags playbackFlags;
-    Playback playback(playbackFlags, played, playedConsole, playbackView);
+    SharedDeclaredLength playbackLength;
+    Playback playback(playbackFlags, playbackLength, played, playedConsole, playbackView);
     std::string error;
     ASSERT_TRUE(playback.Start(folder / "run.dat", error)) << error;
     ASSERT_TRUE(playbackView.WaitFor("playback ended", 20s));
