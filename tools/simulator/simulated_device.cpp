@@ -87,10 +87,9 @@ class DeviceSession {
         return heldBack;
     }
 
-    // How long to wait for input before the next frame is due or the next reply is ready; null when
-    // nothing is due. A message that is ready already waits for the terminal to take it instead.
-    const timespec* Timeout(timespec& storage) const {
-        const Clock::time_point now = Clock::now();
+    // How long after now to wait for input before the next frame is due or the next reply is ready;
+    // null when nothing is due. A message ready at now waits for the terminal to take it instead.
+    const timespec* Timeout(Clock::time_point now, timespec& storage) const {
         std::optional<Clock::time_point> next;
         if (pacer_.Started()) next = pacer_.NextDue();
         const std::optional<Clock::time_point> ready = output_.NextReady();
@@ -201,11 +200,13 @@ void SimulatedDevice::Run() {
     std::vector<std::string> commands;
     while (true) {
         PendingOutput& output = session.Output();
-        const bool writable = output.ReadyAt(Clock::now());
+        // One moment for both decisions, so that a reply becoming ready between them is not missed.
+        const Clock::time_point now = Clock::now();
+        const bool writable = output.ReadyAt(now);
         pollfd fds[2] = {{wakeFd_, POLLIN, 0},
                          {fd, static_cast<short>(POLLIN | (writable ? POLLOUT : 0)), 0}};
         timespec timeoutStorage{};
-        if (::ppoll(fds, 2, session.Timeout(timeoutStorage), nullptr) < 0) {
+        if (::ppoll(fds, 2, session.Timeout(now, timeoutStorage), nullptr) < 0) {
             if (errno == EINTR) continue;
             break;
         }
