@@ -56,8 +56,9 @@ const QWidget* FindMainWindow() {
 }  // namespace
 
 ConsoleWindow::ConsoleWindow(int columns, int rows, const QString& title, QWidget* parent)
-    : QWidget(parent,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint),
+    // A title bar without close, minimise or maximise buttons: the console comes and goes with the
+    // main window's Message box, beside the main window, at the size of its cells.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       view_(new QPlainTextEdit(this)) {
     setWindowTitle(title);
     // The console belongs to the main window: it must never keep the program running on its own.

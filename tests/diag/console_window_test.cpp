@@ -290,6 +290,27 @@ class ConsoleWindowTest : public QObject {
         QVERIFY(window_->isVisible());
     }
 
+    // A title bar and nothing to close, minimise or maximise it with, on the window itself and on the
+    // one the program opens.
+    void offersNoCloseMinimiseOrMaximiseButton() {
+        SetConsoleOpener(&ConsoleWindow::OpenConsoleWindow);
+        const TemporaryWorkingFolder folder;
+        startConsoleWin(160, 25, "NIMBRA MESSAGE");
+        for (QWidget* window : {static_cast<QWidget*>(window_.get()),
+                                static_cast<QWidget*>(ConsoleWindow::OpenedConsoleWindow())}) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            const Qt::WindowFlags flags = window->windowHandle()->flags();
+            QVERIFY(flags.testFlag(Qt::Window));
+            QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+            QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+            for (const Qt::WindowType button : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+                                                Qt::WindowMaximizeButtonHint, Qt::WindowSystemMenuHint}) {
+                QVERIFY2(!flags.testFlag(button), qPrintable(QString::number(button, 16)));
+            }
+        }
+    }
+
     void closesWhenTheProgramSaysSo() {
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
