@@ -18,6 +18,7 @@
 #include "app/dialog_units.h"
 #include "app/face_button.h"
 #include "app/main_window_logic.h"
+#include "app/port_list.h"
 #include "assets/app_icon.h"
 #include "assets/button_faces.h"
 #include "assets/panel_picture.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr int kCountdownPeriodMs = 1000;
 constexpr int kCloseWaitMs = 800;
+constexpr int kStopPollMs = 5;        // after the X button's wait, until the stop it asked for is done
 constexpr int kHealthLinePeriod = 5;  // seconds between link health lines in the console
 
 QString TwoDigits(int value) {
@@ -84,6 +86,7 @@ Demo_9::Demo_9(MainWindowServices services, QWidget* parent)
 
 Demo_9::~Demo_9() {
     qApp->removeEventFilter(this);
+    FreeViews();
     playback_.reset();
     controller_.reset();
     if (consoleOpen_) {
@@ -155,7 +158,6 @@ void Demo_9::Initialise() {
     connect(modelList_, &QComboBox::activated, this,
             [this](int index) { services_.settings.WriteInt(kNimbraSection, "modelSelect", index); });
     connect(protocolList_, &QComboBox::activated, this, &Demo_9::OnProtocolChanged);
-    portList_->installEventFilter(this);
     connect(runButton_, &QAbstractButton::clicked, this, &Demo_9::OnRunClicked);
     connect(pauseButton_, &QAbstractButton::clicked, this, [this] { controller_->OnPause(); });
     connect(sixteenBitBox_, &QCheckBox::clicked, this, [this](bool checked) {
@@ -198,14 +200,17 @@ void Demo_9::FillPortList() {
         portList_->addItem(port.name);
         portList_->setItemData(portList_->count() - 1, port.description, Qt::ToolTipRole);
     }
-    SelectSaved(*portList_, services_.settings.GetInt(kNimbraSection, "ComPortBox", 0));
+    // A saved entry that is no longer listed selects nothing, so that RUN asks for a port instead of
+    // opening whichever adapter took its place.
+    const int saved = services_.settings.GetInt(kNimbraSection, "ComPortBox", 0);
+    portList_->setCurrentIndex(saved < portList_->count() ? saved : -1);
 }
 
 void Demo_9::ApplyEnableControls() {
     const bool stopped = services_.link.flags.IsStopped();
     const RunControlsState state = RunControlsFor(stopped);
-    for (QComboBox* list : {portList_, protocolList_, baudList_, modelList_})
-        list->setEnabled(state.listsEnabled);
+    const std::array<QComboBox*, 4> lists = {portList_, protocolList_, baudList_, modelList_};
+    for (QComboBox* list : lists) list->setEnabled(state.listsEnabled);
     UpdateI2cPanel();
     sixteenBitBox_->setEnabled(true);
     pauseButton_->setText("&PAUSE");
@@ -292,18 +297,37 @@ void Demo_9::OnViewToggled(ViewKind kind, bool checked) {
         if (!view) {
             const LiveViewFactory& factory = viewFactories_[static_cast<int>(kind)];
             if (!factory) return;
-            view = factory(*this);
+            view = factory(*this, ServicesFor(kind));
         }
         if (kind == ViewKind::Screen) SendTwice(view->WantsLineMode() ? "n" : "m");
         QWidget& window = view->Window();
         window.show();
-        window.move(frameGeometry().topRight());
+        // Beside this window, not over its last column: topRight() is the rightmost pixel inside it.
+        const QRect frame = frameGeometry();
+        window.move(frame.x() + frame.width(), frame.y());
         view->StartStop();
     } else if (view) {
         view->SetRunning(true);
         view->StartStop();
         view->Window().hide();
     }
+}
+
+ViewServices Demo_9::ServicesFor(ViewKind kind) {
+    QCheckBox* box = viewBoxes_[static_cast<int>(kind)];
+    return {.state = services_.state,
+            .replies = services_.link.replies,
+            .protocolMode = services_.link.flags.protocolMode,
+            .declaredLength = [&link = services_.link] { return link.declaredLength.Get(); },
+            .settings = services_.settings,
+            .sendTwice = [this](const std::string& text) { SendTwice(text); },
+            // setChecked runs no click handler, so the view is not started or stopped again; a later
+            // click on the box shows and starts it as usual.
+            .clearBox = [box] { QMetaObject::invokeMethod(box, [box] { box->setChecked(false); }); }};
+}
+
+void Demo_9::FreeViews() {
+    for (std::unique_ptr<LiveView>& view : views_) view.reset();
 }
 
 void Demo_9::SendCommandLine() {
@@ -359,17 +383,22 @@ void Demo_9::OnCloseButton() {
         diag::ConsoleWindow::CloseConsoleWindow();
         consoleOpen_ = false;
     }
-    // The stop runs on the controller's thread; the window stays responsive until it is done.
-    QTimer::singleShot(kCloseWaitMs, this, [this] {
-        auto* waitForStop = new QTimer(this);
-        connect(waitForStop, &QTimer::timeout, this, [this, waitForStop] {
-            if (!controller_->IsIdle()) return;
-            waitForStop->stop();
-            for (std::unique_ptr<LiveView>& view : views_) view.reset();
-            QApplication::exit(0);
-        });
-        waitForStop->start(20);
-    });
+    // The stop runs on the controller's thread meanwhile; the window stays responsive.
+    QTimer::singleShot(kCloseWaitMs, this, &Demo_9::EndWhenStopped);
+}
+
+void Demo_9::EndWhenStopped() {
+    if (!controller_->IsIdle()) {
+        QTimer::singleShot(kStopPollMs, this, &Demo_9::EndWhenStopped);
+        return;
+    }
+    FreeViews();
+    services_.endProgram(0);
+}
+
+void Demo_9::reject() {
+    FreeViews();
+    QDialog::reject();
 }
 
 void Demo_9::ShowRunning(bool running) {
@@ -436,10 +465,6 @@ void Demo_9::ReportLinkHealth() {
 }
 
 bool Demo_9::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == portList_ && event->type() == QEvent::FocusIn) {
-        FillPortList();
-        return false;
-    }
     if (event->type() != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != this) return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
 #include <array>
@@ -27,6 +28,7 @@ class QTimer;
 namespace nimbra {
 
 class FaceButton;
+class PortList;
 class SoundPlayer;
 
 enum class FileDialogKind { SaveRecording, OpenPlayback };
@@ -45,6 +47,8 @@ struct MainWindowServices {
     PortCatalogue& ports;
     SoundPlayer& sound;
     FileChooser chooseFile = AskForPacketFile;
+    // Ends the program with the exit code, once the X button's stop and wait are over.
+    std::function<void(int exitCode)> endProgram = QCoreApplication::exit;
 };
 
 // The main control window: connection choices, run controls, the I2C panel, the command line,
@@ -71,6 +75,10 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     void PlayCountdownSound() override;
     void PlaybackEnded() override;
 
+  public slots:
+    // The system close: the views go before the program ends.
+    void reject() override;
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -90,12 +98,16 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     void OnTimerEditChanged(const QString& text);
     void OnMessageClicked(bool checked);
     void OnViewToggled(ViewKind kind, bool checked);
+    ViewServices ServicesFor(ViewKind kind);
+    // Views and their threads end while the run controller and the link they use are still there.
+    void FreeViews();
     void SendCommandLine();
     void ShowRecording(bool recording);
     void ShowPlaying(bool playing);
     void OnRecordButton();
     void OnPlayButton();
     void OnCloseButton();
+    void EndWhenStopped();
     void ReportLinkHealth();
     PortChoice ChosenPort();
     template <typename Action>
@@ -115,7 +127,7 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     bool dragging_ = false;
 
     QComboBox* modelList_ = nullptr;
-    QComboBox* portList_ = nullptr;
+    PortList* portList_ = nullptr;
     QComboBox* baudList_ = nullptr;
     QComboBox* protocolList_ = nullptr;
     FaceButton* runButton_ = nullptr;

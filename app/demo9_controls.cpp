@@ -10,6 +10,7 @@
 #include "app/dialog_units.h"
 #include "app/face_button.h"
 #include "app/main_window_logic.h"
+#include "app/port_list.h"
 #include "assets/fonts.h"
 
 namespace nimbra {
@@ -79,7 +80,7 @@ void Demo_9::BuildControls() {
 
     Group(this, QString(), DialogRect(5, 16, 236, 27));
     modelList_ = Place(new QComboBox(this), "modelList", DialogRect(9, 26, 48, 12));
-    portList_ = Place(new QComboBox(this), "portList", DialogRect(59, 26, 38, 12));
+    portList_ = Place(new PortList([this] { FillPortList(); }, this), "portList", DialogRect(59, 26, 38, 12));
     baudList_ = Place(new QComboBox(this), "baudList", DialogRect(99, 26, 43, 12));
     protocolList_ = Place(new QComboBox(this), "protocolList", DialogRect(145, 26, 54, 12));
     runButton_ = Place(new FaceButton("&RUN", this), "runButton", DialogRect(202, 23, 35, 17));

@@ -1,8 +1,15 @@
 #pragma once
 
 #include <QWidget>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "link/acquisition_state.h"
+#include "link/reply_assembler.h"
+#include "settings/settings_file.h"
 
 namespace nimbra {
 
@@ -18,6 +25,24 @@ class LiveView {
     virtual bool WantsLineMode() const { return false; }
 };
 
-using LiveViewFactory = std::function<std::unique_ptr<LiveView>(QWidget& owner)>;
+// What a view reads, keeps and sends, and its way back to the main window. The main window outlives
+// its views, so all of it stays valid for the view's whole life; any thread may use it.
+struct ViewServices {
+    AcquisitionState& state;
+    // ReplyText(): the bridge board's latest reply, which the views show in the I2C modes.
+    const ReplyAssembler& replies;
+    // The protocol list's index: 0 UART, 1 I2C(10BIT), 2 I2C(7BIT).
+    const std::atomic<int>& protocolMode;
+    // The payload length declared by the latest frame, live or played back.
+    std::function<std::int32_t()> declaredLength;
+    SettingsFile& settings;
+    // Sends a device command, and again 100 ms later, while a run is active.
+    std::function<void(const std::string&)> sendTwice;
+    // Unchecks the view's box in the main window without running the box's handler: for a view that
+    // has stopped and hidden itself (its own X button or a system close).
+    std::function<void()> clearBox;
+};
+
+using LiveViewFactory = std::function<std::unique_ptr<LiveView>(QWidget& owner, ViewServices services)>;
 
 }  // namespace nimbra

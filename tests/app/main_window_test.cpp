@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -5,9 +6,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <optional>
+#include <thread>
 
 #include "app/countdown_sound.h"
 #include "app/demo9.h"
@@ -18,6 +23,7 @@
 #include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
 #include "tests/link/fake_serial_port.h"
+#include "tests/support/wait_until.h"
 
 using namespace nimbra;
 
@@ -31,14 +37,24 @@ class ListedPorts final : public PortCatalogue {
 
 class CountingSound final : public SoundPlayer {
   public:
-    void Play() override { ++plays; }
+    void Play() override {
+        ++plays;
+        if (onPlay) onPlay();
+    }
     int plays = 0;
+    std::function<void()> onPlay;
 };
 
-// A live view that only remembers what the main window asked of it.
+// A live view that only remembers what the main window asked of it and gave it.
 class FakeView final : public LiveView {
   public:
-    explicit FakeView(QWidget& owner) : window_(&owner, Qt::Window) { window_.resize(200, 100); }
+    FakeView(QWidget& owner, ViewServices services)
+        : services(std::move(services)), window_(&owner, Qt::Window) {
+        window_.resize(200, 100);
+    }
+    ~FakeView() override {
+        if (onDestroyed) onDestroyed();
+    }
     QWidget& Window() override { return window_; }
     void StartStop() override {
         running_ = !running_;
@@ -46,6 +62,8 @@ class FakeView final : public LiveView {
     }
     void SetRunning(bool running) override { running_ = running; }
     bool WantsLineMode() const override { return lineMode; }
+    ViewServices services;
+    std::function<void()> onDestroyed;
     bool running_ = false;
     int startStops = 0;
     bool lineMode = false;
@@ -77,21 +95,35 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private:
-    // A window on a fake port ("fake0") or, with useRealPorts, on real ports and the simulated device.
+    // A window on the fake device, whose ports are the listed ones ("fake0" unless a test lists
+    // others), or, with useRealPorts, on the simulated device.
     void Open(bool useRealPorts = false) {
-        settings_ = std::make_unique<SettingsFile>((bench_->folder.path() + "/nimbra.ini").toStdString());
+        settings_ = std::make_unique<SettingsFile>(SettingsPath());
         link_ =
             std::make_unique<DeviceLink>(useRealPorts ? static_cast<SerialPortBackend&>(bench_->qtBackend)
                                                       : static_cast<SerialPortBackend&>(bench_->fakeBackend));
-        bench_->ports.ports = {{useRealPorts ? SimulatedPort::kPortName : "fake0", "test port"}};
+        if (useRealPorts) bench_->ports.ports = {{SimulatedPort::kPortName, "test port"}};
         window_ = std::make_unique<Demo_9>(MainWindowServices{
-            *settings_, *link_, bench_->state, bench_->console, bench_->ports, bench_->sound,
-            [this](QWidget&, FileDialogKind kind) {
-                return kind == FileDialogKind::SaveRecording ? recordingChoice_ : playbackChoice_;
-            }});
+            .settings = *settings_,
+            .link = *link_,
+            .state = bench_->state,
+            .console = bench_->console,
+            .ports = bench_->ports,
+            .sound = bench_->sound,
+            .chooseFile =
+                [this](QWidget&, FileDialogKind kind) {
+                    return kind == FileDialogKind::SaveRecording ? recordingChoice_ : playbackChoice_;
+                },
+            .endProgram =
+                [this](int exitCode) {
+                    endings_.push_back(exitCode);
+                    if (onEnd_) onEnd_();
+                }});
         window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        // Focus, and with it the port list's refill, reaches only the active window.
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }
+    std::string SettingsPath() const { return (bench_->folder.path() + "/nimbra.ini").toStdString(); }
     template <typename Widget>
     Widget* Find(const char* name) {
         auto* widget = window_->findChild<Widget*>(name);
@@ -106,9 +138,36 @@ class MainWindowTest : public QObject {
         while (combo->currentIndex() < index) QTest::keyClick(combo, Qt::Key_Down);
         while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
     }
+    // Comes to the port list from another control, as the user does by tabbing or clicking into it.
+    void ComeToPortList() {
+        Find<QLineEdit>("commandLine")->setFocus();
+        Find<QComboBox>("portList")->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(Find<QComboBox>("portList")->hasFocus());
+    }
     void Click(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
     QMessageBox* ErrorBox() { return window_->findChild<QMessageBox*>("errorBox"); }
     void WaitForRunFace(int face) { QTRY_COMPARE_WITH_TIMEOUT(Button("runButton")->UpFace(), face, 10000); }
+    // Waits until the run controller has carried out every request so far, then lets this window show
+    // what it reported: a face or an enabled control seen earlier may be one it is about to change.
+    void Settle() {
+        QVERIFY(testing::WaitUntil([this] { return window_->Controller().IsIdle(); }, kSettleTimeout));
+        QCoreApplication::sendPostedEvents();
+    }
+    // Checks a box with the mouse and hands back the fake view it made, after prepare has seen it.
+    FakeView* OpenFakeView(
+        ViewKind kind, const char* box, std::function<void(FakeView&)> prepare = [](FakeView&) {}) {
+        FakeView* made = nullptr;
+        window_->SetViewFactory(kind, [&made, prepare](QWidget& owner, ViewServices services) {
+            auto view = std::make_unique<FakeView>(owner, std::move(services));
+            made = view.get();
+            prepare(*view);
+            return view;
+        });
+        QTest::mouseClick(Find<QCheckBox>(box), Qt::LeftButton);
+        window_->SetViewFactory(kind, nullptr);
+        return made;
+    }
+    static constexpr std::chrono::seconds kSettleTimeout{10};
 
     // Everything a test works with, made anew for each test.
     struct Bench {
@@ -126,16 +185,22 @@ class MainWindowTest : public QObject {
     std::unique_ptr<DeviceLink> link_;
     QString recordingChoice_;
     QString playbackChoice_;
+    std::vector<int> endings_;  // exit codes the window ended the program with
+    std::function<void()> onEnd_;
     std::unique_ptr<Demo_9> window_;
 
   private slots:
     void init() {
         bench_ = std::make_unique<Bench>();
+        bench_->ports.ports = {{"fake0", "test port"}};
         recordingChoice_.clear();
         playbackChoice_.clear();
+        endings_.clear();
+        onEnd_ = nullptr;
         diag::SetConsoleOpener(diag::ConsoleWindow::OpenConsoleWindow);
     }
     void cleanup() {
+        onEnd_ = nullptr;
         window_.reset();
         link_.reset();
         diag::ConsoleWindow::CloseConsoleWindow();
@@ -282,9 +347,11 @@ class MainWindowTest : public QObject {
         QTest::keyClick(window_.get(), Qt::Key_Escape);
         QVERIFY(window_->isVisible());
         Click("runButton");
-        WaitForRunFace(498);
+        Settle();
+        QVERIFY(!link_->flags.portOpen);
 
         Choose("protocolList", 1);
+        QCOMPARE(link_->flags.protocolMode.load(), 1);
         QTest::keyClick(Find<QLineEdit>("address1"), Qt::Key_Return);
         QTest::keyClick(window_.get(), Qt::Key_Escape);
         QVERIFY(window_->isVisible());
@@ -294,7 +361,7 @@ class MainWindowTest : public QObject {
     void runWithoutAPortSaysCheckYourComport() {
         Open();
         bench_->ports.ports.clear();
-        Find<QComboBox>("portList")->setFocus();  // refills the list, now empty
+        ComeToPortList();  // refills the list, now empty
         QCOMPARE(Find<QComboBox>("portList")->count(), 0);
         Click("runButton");
         QTRY_VERIFY(ErrorBox() != nullptr);
@@ -303,17 +370,81 @@ class MainWindowTest : public QObject {
         QVERIFY(link_->flags.IsStopped());
     }
 
+    // The list is refilled when the user comes to it; the focus it gets back from its own drop-down must
+    // not refill it before the pick is taken.
+    void aPortPickedFromTheDropDownIsSavedAndRunsTheRun() {
+        bench_->ports.ports = {{"fake0", "first"}, {"fake1", "second"}, {"fake2", "third"}};
+        Open();
+        auto* list = Find<QComboBox>("portList");
+        ComeToPortList();
+        QCOMPARE(list->count(), 3);
+
+        list->showPopup();
+        QAbstractItemView* popup = list->view();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->currentIndex().row(), 0);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QCOMPARE(popup->currentIndex().row(), 2);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QTRY_VERIFY(!popup->isVisible());
+        QTRY_VERIFY(list->hasFocus());
+
+        QCOMPARE(list->currentIndex(), 2);
+        QCOMPARE(list->currentText(), QString("fake2"));
+        QCOMPARE(Saved("ComPortBox"), 2);
+        Click("runButton");
+        QVERIFY(bench_->device.WaitForWritten("rr", std::chrono::seconds(5)));
+        QCOMPARE(QString::fromStdString(link_->serial.PortName()), QString("fake2"));
+        QVERIFY(ErrorBox() == nullptr);
+    }
+
+    void thePortListIsRefilledWhenTheUserComesToIt() {
+        Open();
+        auto* list = Find<QComboBox>("portList");
+        QCOMPARE(list->count(), 1);
+        bench_->ports.ports.push_back({"fake1", "plugged in later"});
+        ComeToPortList();
+        QCOMPARE(list->count(), 2);
+        bench_->ports.ports.push_back({"fake2", "plugged in while the list had the focus"});
+        list->showPopup();
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->itemText(2), QString("fake2"));
+        list->hidePopup();
+    }
+
+    // A saved port beyond the list selects nothing, as the list control would: RUN then asks for a
+    // port instead of opening another adapter.
+    void aSavedPortThatIsNoLongerListedSelectsNothing() {
+        bench_->ports.ports = {{"fake0", "first"}, {"fake1", "second"}, {"fake2", "third"}};
+        SettingsFile(SettingsPath()).WriteInt(kNimbraSection, "ComPortBox", 3);
+        Open();
+        auto* list = Find<QComboBox>("portList");
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->currentIndex(), -1);
+        ComeToPortList();
+        QCOMPARE(list->currentIndex(), -1);
+
+        Click("runButton");
+        QTRY_VERIFY(ErrorBox() != nullptr);
+        QCOMPARE(ErrorBox()->text(), QString("Error: Check your Comport"));
+        Settle();
+        QCOMPARE(Button("runButton")->UpFace(), 498);
+        QCOMPARE(bench_->device.Opens(), 0);
+        QCOMPARE(Saved("ComPortBox"), 3);
+    }
+
     void runsAgainstTheBuiltInSimulatedDevice() {
         Open(true);
         const QImage idle = window_->grab().toImage();
         Click("runButton");
         QTRY_VERIFY_WITH_TIMEOUT(FramesDecoded(bench_->state) > 10, 10000);
-        WaitForRunFace(501);
+        Settle();
+        QCOMPARE(Button("runButton")->UpFace(), 501);
         QVERIFY(!Find<QComboBox>("portList")->isEnabled());
         QVERIFY(Button("pauseButton")->isEnabled());
-        const AcquisitionData data = bench_->state.Snapshot();
-        QCOMPARE(data.geometry.arrayColumns, 21);
-        QCOMPARE(data.screenSizeX, 800);
+        QTRY_COMPARE(bench_->state.Snapshot().geometry.arrayColumns, 21);
+        QTRY_COMPARE(bench_->state.Snapshot().screenSizeX, 800);
         // The RUN face turns from orange to green.
         const QRect run = Button("runButton")->geometry();
         QTRY_VERIFY(ShareOf(window_->grab(run).toImage(), QColor(60, 170, 60)) > 0.3);
@@ -326,8 +457,9 @@ class MainWindowTest : public QObject {
         QTRY_COMPARE(Button("pauseButton")->text(), QString("&PAUSE"));
 
         Click("runButton");
-        WaitForRunFace(498);
-        QTRY_VERIFY(!link_->flags.portOpen);
+        Settle();
+        QCOMPARE(Button("runButton")->UpFace(), 498);
+        QVERIFY(!link_->flags.portOpen);
         QVERIFY(Find<QComboBox>("portList")->isEnabled());
         QVERIFY(!Button("pauseButton")->isEnabled());
     }
@@ -344,7 +476,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(Button("recordButton")->text(), QString("Record On"));
         QCOMPARE(Button("recordButton")->UpFace(), 584);
         Click("runButton");
-        WaitForRunFace(498);
+        // A stop still under way would mark the playback below as stopped too.
+        Settle();
         QVERIFY(QFileInfo(recordingChoice_).size() > 0);
 
         const std::uint64_t before = FramesDecoded(bench_->state);
@@ -374,6 +507,7 @@ class MainWindowTest : public QObject {
     void theMessageBoxOpensTheConsoleWithTheDecodersLines() {
         const QString previous = QDir::currentPath();
         QDir::setCurrent(bench_->folder.path());
+        const auto goBack = qScopeGuard([&previous] { QDir::setCurrent(previous); });
         Open(true);
         QTest::mouseClick(Find<QCheckBox>("messageBox"), Qt::LeftButton);
         diag::ConsoleWindow* console = diag::ConsoleWindow::OpenedConsoleWindow();
@@ -385,13 +519,12 @@ class MainWindowTest : public QObject {
                 console->findChild<QPlainTextEdit*>()->toPlainText().contains("config > "),
             10000);
         Click("runButton");
-        WaitForRunFace(498);
+        Settle();
         QTest::mouseClick(Find<QCheckBox>("messageBox"), Qt::LeftButton);
         QVERIFY(diag::ConsoleWindow::OpenedConsoleWindow() == nullptr);
         QVERIFY(!diag::IsLogFileOpen());
         const QStringList logs = QDir(bench_->folder.path() + "/NIMBRA_LOG").entryList(QDir::Files);
         QCOMPARE(logs.size(), 1);
-        QDir::setCurrent(previous);
     }
 
     void theCountdownTicksAndChimesWhileRunning() {
@@ -400,20 +533,22 @@ class MainWindowTest : public QObject {
         edit->selectAll();
         QTest::keyClicks(edit, "1");
         QTest::mouseClick(Find<QCheckBox>("timerBox"), Qt::LeftButton);
+        QString shownAtChime;
+        bench_->sound.onPlay = [&] { shownAtChime = Find<QLabel>("countdownLabel")->text(); };
         Click("runButton");
         QTRY_VERIFY_WITH_TIMEOUT(bench_->sound.plays >= 1, 5000);
-        QCOMPARE(Find<QLabel>("countdownLabel")->text(), QString("00"));
+        QCOMPARE(shownAtChime, QString("00"));
         Click("runButton");
         WaitForRunFace(498);
     }
 
     void viewBoxesCreateShowAndReuseTheirViews() {
         Open();
-        FakeView* made = nullptr;
         int created = 0;
-        window_->SetViewFactory(ViewKind::Screen, [&](QWidget& owner) {
+        FakeView* made = nullptr;
+        window_->SetViewFactory(ViewKind::Screen, [&](QWidget& owner, ViewServices services) {
             ++created;
-            auto view = std::make_unique<FakeView>(owner);
+            auto view = std::make_unique<FakeView>(owner, std::move(services));
             made = view.get();
             return view;
         });
@@ -423,7 +558,11 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(screen, Qt::LeftButton);
         QVERIFY(made != nullptr);
         QVERIFY(made->Window().isVisible());
-        QCOMPARE(made->Window().pos(), window_->frameGeometry().topRight());
+        // Its top-left corner at the main window's top-right corner: right beside it, not over its
+        // last column.
+        const QRect main = window_->frameGeometry();
+        QCOMPARE(made->Window().frameGeometry().topLeft(), QPoint(main.x() + main.width(), main.y()));
+        QCOMPARE(made->Window().size(), QSize(200, 100));
         QVERIFY(made->running_);
         QVERIFY2(bench_->device.WaitForWritten("rrmm", std::chrono::seconds(5)),
                  bench_->device.Written().c_str());
@@ -439,30 +578,148 @@ class MainWindowTest : public QObject {
         WaitForRunFace(498);
     }
 
+    void viewsReachTheMainWindowsDataSettingsAndDevice() {
+        Open();
+        FakeView* view = OpenFakeView(ViewKind::Channel, "dataBox");
+        QVERIFY(view != nullptr);
+        const ViewServices& services = view->services;
+        QCOMPARE(&services.state, &bench_->state);
+        QCOMPARE(&services.replies, &link_->replies);
+        QCOMPARE(&services.settings, settings_.get());
+
+        Choose("protocolList", 2);
+        QCOMPARE(services.protocolMode.load(), 2);
+        Choose("protocolList", 0);
+        QCOMPARE(services.protocolMode.load(), 0);
+
+        // A frame header's declared length, as the frame assembler reads it off the line.
+        const std::uint8_t header[] = {0x01, 0x00, 0x2A, 0xFF, 0xD5};
+        link_->assembler.Feed(header);
+        QCOMPARE(services.declaredLength(), 42);
+
+        services.sendTwice("m");
+        Click("runButton");
+        QVERIFY(bench_->device.WaitForWritten("rr", std::chrono::seconds(5)));
+        services.sendTwice("m");
+        QVERIFY(bench_->device.WaitForWritten("rrmm", std::chrono::seconds(5)));
+        Click("runButton");
+        Settle();
+        QCOMPARE(QString::fromStdString(bench_->device.Written()), QString("rrmm"));
+    }
+
+    void aViewClosedByItselfClearsItsBoxAndOpensAgainFromIt_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("DATA") << int(ViewKind::Channel) << "dataBox";
+        QTest::newRow("SCREEN") << int(ViewKind::Screen) << "screenBox";
+        QTest::newRow("ARRAY") << int(ViewKind::Array) << "arrayBox";
+    }
+    void aViewClosedByItselfClearsItsBoxAndOpensAgainFromIt() {
+        QFETCH(int, kind);
+        QFETCH(QString, box);
+        Open();
+        FakeView* view = OpenFakeView(static_cast<ViewKind>(kind), qPrintable(box));
+        auto* checkBox = Find<QCheckBox>(qPrintable(box));
+        QVERIFY(checkBox->isChecked());
+        QCOMPARE(view->startStops, 1);
+
+        // What the view's own X button does: stop, hide, then clear the box.
+        view->StartStop();
+        view->Window().hide();
+        view->services.clearBox();
+        QVERIFY(!checkBox->isChecked());
+        QCOMPARE(view->startStops, 2);
+        QVERIFY(!view->running_);
+
+        QTest::mouseClick(checkBox, Qt::LeftButton);
+        QVERIFY(checkBox->isChecked());
+        QVERIFY(view->Window().isVisible());
+        QVERIFY(view->running_);
+        QCOMPARE(view->startStops, 3);
+    }
+
+    void aViewClearsItsBoxFromItsOwnThread() {
+        Open();
+        FakeView* view = OpenFakeView(ViewKind::Array, "arrayBox");
+        std::thread updater([view] { view->services.clearBox(); });
+        updater.join();
+        QTRY_VERIFY(!Find<QCheckBox>("arrayBox")->isChecked());
+        QCOMPARE(view->startStops, 1);
+    }
+
     void theAboutBoxShowsTheProductAndCloses() {
         Open();
         QString caption;
         QString button;
-        QTimer::singleShot(0, [&] {
+        // Answers the box once it is up, however many events go by before it is.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
             auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (about == nullptr) return;
+            answer.stop();
             caption = about->windowTitle();
             auto* ok = about->findChild<QPushButton*>("aboutOk");
             button = ok->text();
             QTest::mouseClick(ok, Qt::LeftButton);
         });
+        answer.start(10);
         Click("aboutButton");
         QCOMPARE(caption, QString("About NIMBRA"));
         QCOMPARE(button, QString::fromUtf8("확인"));
     }
 
-    void theCloseButtonStopsARunningRun() {
+    void theCloseButtonStopsTheRunThenEndsTheProgram() {
         Open();
         Click("runButton");
         QVERIFY(bench_->device.WaitForWritten("rr", std::chrono::seconds(5)));
+        bool stoppedAtEnd = false;
+        onEnd_ = [&] { stoppedAtEnd = link_->flags.IsStopped() && !link_->flags.portOpen; };
         Click("closeButton");
-        QTRY_VERIFY_WITH_TIMEOUT(link_->flags.IsStopped() && !link_->flags.portOpen, 5000);
-        QTRY_VERIFY(window_->Controller().IsIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(!endings_.empty(), 10000);
+        QCOMPARE(endings_, std::vector<int>{0});
+        QVERIFY(stoppedAtEnd);
+    }
+
+    // The views' threads use the run controller and the link: the views go first, whichever way the
+    // program ends.
+    void viewsGoBeforeTheRunOnEveryWayOut_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("runStillUpWhenViewsGo");
+        // The X button stops the run first, then frees the views before it ends the program.
+        QTest::newRow("X button") << "x" << false;
+        QTest::newRow("system close") << "close" << true;
+        QTest::newRow("end of the program") << "destructor" << true;
+    }
+    void viewsGoBeforeTheRunOnEveryWayOut() {
+        QFETCH(QString, way);
+        QFETCH(bool, runStillUpWhenViewsGo);
+        Open();
+        Click("runButton");
+        QVERIFY(bench_->device.WaitForWritten("rr", std::chrono::seconds(5)));
+        std::vector<bool> freed;  // for each view freed: whether the port was still open then
+        for (const auto& [kind, box] :
+             {std::pair{ViewKind::Channel, "dataBox"}, std::pair{ViewKind::Array, "arrayBox"}}) {
+            OpenFakeView(kind, box, [this, &freed](FakeView& view) {
+                view.onDestroyed = [this, &freed] { freed.push_back(link_->flags.portOpen); };
+            });
+        }
+        std::optional<std::size_t> freedAtEnd;
+        onEnd_ = [&] { freedAtEnd = freed.size(); };
+
+        if (way == "x") {
+            Click("closeButton");
+            QTRY_VERIFY_WITH_TIMEOUT(freedAtEnd.has_value(), 10000);
+            QCOMPARE(*freedAtEnd, std::size_t{2});
+        } else if (way == "close") {
+            QVERIFY(window_->close());
+            QCOMPARE(freed.size(), std::size_t{2});
+        } else {
+            window_.reset();
+        }
+        QCOMPARE(freed.size(), std::size_t{2});
+        for (const bool portOpen : freed) QCOMPARE(portOpen, runStillUpWhenViewsGo);
+        window_.reset();
+        QVERIFY(!link_->flags.portOpen);
     }
 };
 
