@@ -14,6 +14,7 @@
 #include "link/run_controller.h"
 #include "tests/link/recording_output.h"
 #include "tests/link/recording_run_view.h"
+#include "tests/support/protocol_test_name.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
 #include "tools/simulator/simulated_device.h"
@@ -214,7 +215,7 @@ TEST_P(BridgeDeviceTest, PollsTheBridgeAndPrintsAndLogsItsReplies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAddressings, BridgeDeviceTest,
-                         ::testing::Values(Protocol::I2c10Bit, Protocol::I2c7Bit));
+                         ::testing::Values(Protocol::I2c10Bit, Protocol::I2c7Bit), testing::ProtocolTestName);
 
 TEST_F(DeviceLinkTest, ASilentBridgeStopsTheRunAndTheNextRunKeepsThePortOpen) {
     StartDevice({.protocol = sim::SimulatorProtocol::Bridge});

@@ -8,6 +8,7 @@
 #include "tests/link/fake_serial_port.h"
 #include "tests/link/recording_output.h"
 #include "tests/link/recording_run_view.h"
+#include "tests/support/protocol_test_name.h"
 #include "tests/support/wait_until.h"
 
 namespace nimbra {
@@ -272,7 +273,7 @@ TEST_P(BridgeRunTest, StartsTheBridgePollsAndSwitchesItOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAddressings, BridgeRunTest,
-                         ::testing::Values(Protocol::I2c10Bit, Protocol::I2c7Bit));
+                         ::testing::Values(Protocol::I2c10Bit, Protocol::I2c7Bit), testing::ProtocolTestName);
 
 TEST_F(RunControllerTest, ASilentBridgeEndsTheRunByItselfAndTheNextRunKeepsThePort) {
     device.AnswerCommandsWith("");
