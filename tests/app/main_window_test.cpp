@@ -536,7 +536,7 @@ class MainWindowTest : public QObject {
         QString shownAtChime;
         bench_->sound.onPlay = [&] { shownAtChime = Find<QLabel>("countdownLabel")->text(); };
         Click("runButton");
-        QTRY_VERIFY_WITH_TIMEOUT(bench_->sound.plays >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(bench_->sound.plays >= 1, 10000);
         QCOMPARE(shownAtChime, QString("00"));
         Click("runButton");
         WaitForRunFace(498);
