@@ -89,6 +89,7 @@ Demo_9::~Demo_9() {
     FreeViews();
     playback_.reset();
     controller_.reset();
+    services_.link.recorder.SetWriteFailedHandler({});
     if (consoleOpen_) {
         diag::ConsoleWindow::CloseConsoleWindow();
         orvel_fileclose();
@@ -186,6 +187,10 @@ void Demo_9::Initialise() {
     });
     connect(cmdButton_, &QAbstractButton::clicked, this, &Demo_9::SendCommandLine);
     connect(recordButton_, &QAbstractButton::clicked, this, &Demo_9::OnRecordButton);
+    services_.link.recorder.SetWriteFailedHandler([this](const std::string& reason) {
+        OnGuiThread([this] { ShowRecording(false); });
+        ShowError(reason);
+    });
     connect(playButton_, &QAbstractButton::clicked, this, &Demo_9::OnPlayButton);
     connect(aboutButton_, &QAbstractButton::clicked, this, [this] {
         CAbout about(this);
@@ -375,8 +380,7 @@ void Demo_9::OnPlayButton() {
 
 void Demo_9::OnCloseButton() {
     closeButton_->setEnabled(false);
-    services_.link.flags.stopped = 0;
-    controller_->OnRun(ChosenPort());
+    controller_->StopRun();
     for (std::unique_ptr<LiveView>& view : views_)
         if (view) view->Window().close();
     if (consoleOpen_) {
@@ -451,11 +455,14 @@ void Demo_9::ReportLinkHealth() {
     const FramingCounters& framing = services_.link.assembler.Counters();
     const std::uint64_t bad = framing.BadFrames();
     const std::uint64_t dropped = services_.link.frames.Dropped();
-    const QString health = QString("%1 frames/s, %2 bytes/s, %3 bad frames, %4 dropped frames")
-                               .arg(frames - lastFrames_)
-                               .arg(bytes - lastBytes_)
-                               .arg(bad)
-                               .arg(dropped);
+    const std::uint64_t skippedWhilePaused = services_.link.frames.StaleDiscarded();
+    const QString health =
+        QString("%1 frames/s, %2 bytes/s, %3 bad frames, %4 dropped frames, %5 skipped while paused")
+            .arg(frames - lastFrames_)
+            .arg(bytes - lastBytes_)
+            .arg(bad)
+            .arg(dropped)
+            .arg(skippedWhilePaused);
     runButton_->setToolTip(health);
     const bool receiving = frames != lastFrames_ || bytes != lastBytes_;
     lastFrames_ = frames;

@@ -46,17 +46,28 @@ RunController::~RunController() {
 void RunController::OnRun(PortChoice choice) {
     if (stopping_) return;
     // A click on the STOP face stops even if the run ends by itself before the request is carried out.
-    const bool stop = !link_.flags.IsStopped();
-    if (stop) stopping_ = true;
-    tasks_.Post([this, stop, choice = std::move(choice)] {
-        if (stop || !link_.flags.IsStopped()) {
-            stopping_ = true;
-            Stop();
-            stopping_ = false;
-        } else {
+    if (!link_.flags.IsStopped()) {
+        StopRun();
+        return;
+    }
+    tasks_.Post([this, choice = std::move(choice)] {
+        if (link_.flags.IsStopped()) {
             Start(choice);
+        } else {
+            StopNow();
         }
     });
+}
+
+void RunController::StopRun() {
+    stopping_ = true;
+    tasks_.Post([this] { StopNow(); });
+}
+
+void RunController::StopNow() {
+    stopping_ = true;
+    Stop();
+    stopping_ = false;
 }
 
 void RunController::Start(const PortChoice& choice) {

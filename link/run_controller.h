@@ -41,6 +41,9 @@ class RunController : public TextSender {
     // RUN: starts a run when none is active, otherwise stops it. Ignored while a stop is in progress:
     // the run was asked to stop already, and a second click on the STOP face must not start a new one.
     void OnRun(PortChoice choice);
+    // Stops as RUN's stop does, whatever the state: also closes a port left open by a run that ended
+    // by itself. For the program's end, which must never start a run.
+    void StopRun();
     // From a RUN that stops until the run has stopped (the bridge is switched off first).
     bool StopInProgress() const { return stopping_.load(); }
     // PAUSE and RESTART. Frames that arrive while paused are discarded, not decoded at RESTART.
@@ -62,6 +65,7 @@ class RunController : public TextSender {
   private:
     void Start(const PortChoice& choice);
     void Stop();
+    void StopNow();
     bool OpenPort(const PortChoice& choice);
     void ClosePort();
     void SendTwiceNow(std::string_view text);

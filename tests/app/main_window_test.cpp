@@ -20,6 +20,7 @@
 #include "app/simulated_port.h"
 #include "diag/console_log.h"
 #include "diag/console_window.h"
+#include "link/frame_format.h"
 #include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
 #include "tests/link/fake_serial_port.h"
@@ -502,6 +503,22 @@ class MainWindowTest : public QObject {
         Click("playButton");
         QTRY_VERIFY(ErrorBox() != nullptr);
         QVERIFY(ErrorBox()->text().startsWith("Cannot open"));
+    }
+
+    void aRecordingThatCannotBeWrittenStopsAndSaysWhy() {
+        Open();
+        recordingChoice_ = "/dev/full";
+        Click("recordButton");
+        QCOMPARE(Button("recordButton")->text(), QString("Record Off"));
+        Click("runButton");
+        QVERIFY(bench_->device.WaitForWritten("rr", std::chrono::seconds(5)));
+        bench_->device.Send(EncodeFrame(std::vector<std::uint8_t>{0x00}));
+        QTRY_VERIFY_WITH_TIMEOUT(ErrorBox() != nullptr, 10000);
+        QVERIFY2(ErrorBox()->text().contains("/dev/full"), qPrintable(ErrorBox()->text()));
+        QTRY_COMPARE(Button("recordButton")->text(), QString("Record On"));
+        QCOMPARE(Button("recordButton")->UpFace(), 584);
+        QVERIFY(!link_->recorder.IsOn());
+        QCOMPARE(link_->recorder.FramesWritten(), std::uint64_t{0});
     }
 
     void theMessageBoxOpensTheConsoleWithTheDecodersLines() {

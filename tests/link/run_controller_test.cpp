@@ -296,6 +296,25 @@ TEST_F(RunControllerTest, ASilentBridgeEndsTheRunByItselfAndTheNextRunKeepsThePo
     StopRun();
 }
 
+TEST_F(RunControllerTest, StoppingForTheProgramsEndClosesAPortLeftOpenAndNeverStartsARun) {
+    device.AnswerCommandsWith("");
+    StartRun(Protocol::I2c7Bit);
+    ASSERT_TRUE(WaitUntil([&] { return link.flags.IsStopped(); }, 10s));
+    controller.WaitUntilIdle();
+    ASSERT_TRUE(link.flags.portOpen) << "a run that ended by itself leaves the port open";
+    view.Clear();
+
+    controller.StopRun();
+    controller.StopRun();
+    controller.WaitUntilIdle();
+    EXPECT_FALSE(link.flags.portOpen);
+    EXPECT_FALSE(link.serial.IsConnected());
+    EXPECT_TRUE(link.flags.IsStopped());
+    const std::vector<std::string> shown = view.Events();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "running"), 0);
+    EXPECT_EQ(CountCommands("$SD,0092#O%"), 1u) << "no second bridge start";
+}
+
 TEST_F(RunControllerTest, OnlyTheFirstModelHasADeviceCommand) {
     EXPECT_EQ(SetDeviceCommand(0), "$SD,0092#O%");
     EXPECT_EQ(SetDeviceCommand(1), std::nullopt);
