@@ -47,11 +47,13 @@ TEST_F(DecodeCommandTest, StatsCountFramesNoiseAndDamage) {
     Bytes file = {0x55, 0x66};
     const Bytes good = EncodeFrame(RecordEncoder().ScreenSize(1, 2, 3).Take());
     Append(file, good);
-    Bytes badChecksum = good;
-    badChecksum[badChecksum.size() - 2] ^= 1;
+    // Built by appending the damaged trailer: GCC 12 at -O3 misreports writes into a copied vector.
+    Bytes badChecksum(good.begin(), good.end() - 2);
+    badChecksum.push_back(good[good.size() - 2] ^ 1);
+    badChecksum.push_back(good.back());
     Append(file, badChecksum);
-    Bytes badEnd = good;
-    badEnd.back() = 0x00;
+    Bytes badEnd(good.begin(), good.end() - 1);
+    badEnd.push_back(0x00);
     Append(file, badEnd);
     Append(file, {0x01, 0x07, 0xF9, 0xF8, 0x06});  // declares 2041 bytes
     Append(file, {0x01, 0x00, 0x09, 0xFF, 0xF6, 0x00});
