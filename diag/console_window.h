@@ -25,7 +25,7 @@ class ConsoleWindow : public QWidget, public ConsoleSink {
   public:
     static constexpr int kDefaultColumns = 160;
     static constexpr int kDefaultRows = 25;
-    static constexpr int kBatchIntervalMs = 50;
+    static constexpr int kBatchIntervalMs = 100;
 
     ConsoleWindow(int columns, int rows, const QString& title, QWidget* parent = nullptr);
 
