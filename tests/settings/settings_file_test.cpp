@@ -17,18 +17,14 @@
 
 #include "settings/ini_document.h"
 #include "settings/settings_location.h"
+#include "tests/support/temp_folder.h"
 
 namespace nimbra {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::ReadText;
 
 // Rewrites the file in place, as an editor that keeps the inode does.
 void WriteInPlace(const fs::path& path, const std::string& text) {
@@ -39,7 +35,7 @@ fs::file_time_type HourAgo() {
     return fs::file_time_type::clock::now() - std::chrono::hours(1);
 }
 
-class SettingsFileTest : public testing::Test {
+class SettingsFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "nimbra-settings-XXXXXX").string();
@@ -157,7 +153,7 @@ struct UnwritablePlace {
 };
 
 class SettingsFileUnwritable : public SettingsFileTest,
-                               public testing::WithParamInterface<UnwritablePlace> {};
+                               public ::testing::WithParamInterface<UnwritablePlace> {};
 
 TEST_P(SettingsFileUnwritable, WriteReportsFailure) {
     fs::create_directories(path_.parent_path());
@@ -176,24 +172,24 @@ TEST_P(SettingsFileUnwritable, WriteReportsFailure) {
     EXPECT_EQ(namesBesidesTheLock(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, SettingsFileUnwritable,
-                         testing::Values(UnwritablePlace{"FolderIsAFile",
-                                                         [](const fs::path& folder) {
-                                                             WriteInPlace(folder / "blocker",
-                                                                          "a file where a folder should be");
-                                                             return folder / "blocker" / "nimbra.ini";
-                                                         }},
-                                         UnwritablePlace{"FileIsAFolder",
-                                                         [](const fs::path& folder) {
-                                                             fs::create_directory(folder / "nimbra.ini");
-                                                             return folder / "nimbra.ini";
-                                                         }},
-                                         UnwritablePlace{"LockIsAFolder",
-                                                         [](const fs::path& folder) {
-                                                             fs::create_directory(folder / "nimbra.ini.lock");
-                                                             return folder / "nimbra.ini";
-                                                         }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Places, SettingsFileUnwritable,
+    ::testing::Values(UnwritablePlace{"FolderIsAFile",
+                                      [](const fs::path& folder) {
+                                          WriteInPlace(folder / "blocker", "a file where a folder should be");
+                                          return folder / "blocker" / "nimbra.ini";
+                                      }},
+                      UnwritablePlace{"FileIsAFolder",
+                                      [](const fs::path& folder) {
+                                          fs::create_directory(folder / "nimbra.ini");
+                                          return folder / "nimbra.ini";
+                                      }},
+                      UnwritablePlace{"LockIsAFolder",
+                                      [](const fs::path& folder) {
+                                          fs::create_directory(folder / "nimbra.ini.lock");
+                                          return folder / "nimbra.ini";
+                                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFileTest, UnstorableKeyIsRefusedWithoutCreatingTheFile) {
     SettingsFile settings(path_);
@@ -255,7 +251,7 @@ struct ExternalChange {
 };
 
 class SettingsFileExternalChange : public SettingsFileTest,
-                                   public testing::WithParamInterface<ExternalChange> {};
+                                   public ::testing::WithParamInterface<ExternalChange> {};
 
 TEST_P(SettingsFileExternalChange, IsSeenByTheNextRead) {
     const fs::file_time_type firstTime = HourAgo();
@@ -270,18 +266,18 @@ TEST_P(SettingsFileExternalChange, IsSeenByTheNextRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, SettingsFileExternalChange,
-    testing::Values(ExternalChange{"RewrittenInPlaceLater",
-                                   [](const fs::path& path, fs::file_time_type firstTime) {
-                                       WriteInPlace(path, "[NIMBRA]\n16Bit=0\n");
-                                       fs::last_write_time(path, firstTime + std::chrono::nanoseconds(1));
-                                   }},
-                    ExternalChange{"ReplacedByRenameWithTheSameTime",
-                                   [](const fs::path& path, fs::file_time_type firstTime) {
-                                       const fs::path replacement = path.parent_path() / "replacement";
-                                       WriteInPlace(replacement, "[NIMBRA]\n16Bit=0\n");
-                                       fs::last_write_time(replacement, firstTime);
-                                       fs::rename(replacement, path);
-                                   }}),
+    ::testing::Values(ExternalChange{"RewrittenInPlaceLater",
+                                     [](const fs::path& path, fs::file_time_type firstTime) {
+                                         WriteInPlace(path, "[NIMBRA]\n16Bit=0\n");
+                                         fs::last_write_time(path, firstTime + std::chrono::nanoseconds(1));
+                                     }},
+                      ExternalChange{"ReplacedByRenameWithTheSameTime",
+                                     [](const fs::path& path, fs::file_time_type firstTime) {
+                                         const fs::path replacement = path.parent_path() / "replacement";
+                                         WriteInPlace(replacement, "[NIMBRA]\n16Bit=0\n");
+                                         fs::last_write_time(replacement, firstTime);
+                                         fs::rename(replacement, path);
+                                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Modification times advance in coarse steps, so two rewrites in place close together can leave the
