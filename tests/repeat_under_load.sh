@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs the thread, device and window test programs N times in a row from a build folder while
+# stress-ng keeps both cores busy: a test that depends on timing shows itself here before CI does.
+# Usage: tests/repeat_under_load.sh [BUILD_FOLDER (default build-asan)] [N (default 20)]
+set -u
+cd "$(dirname "$0")/.."
+root=$(pwd)
+folder=${1:-build-asan}
+runs=${2:-20}
+stress-ng --cpu 2 --timeout 3600 >/dev/null 2>&1 &
+stress=$!
+trap 'kill $stress 2>/dev/null' EXIT
+export QT_QPA_PLATFORM=offscreen NIMBRA_TEST_DATA=$root/tests/data
+programs=(tests/device/nimbra_device_tests tests/link/nimbra_link_thread_tests
+          tests/simulator/nimbra_simulator_tests tests/tools/nimbra_cli_tests
+          tests/app/nimbra_main_window_tests tests/diag/nimbra_console_window_tests
+          tests/settings/nimbra_settings_tests tests/diag/nimbra_diag_tests)
+failed=0
+for program in "${programs[@]}"; do
+    passed=0
+    log=$(mktemp)
+    for run in $(seq "$runs"); do
+        if (cd "$(dirname "$folder/$program")" && timeout 600 "./$(basename "$program")" >"$log" 2>&1); then
+            passed=$((passed + 1))
+        else
+            failed=1
+            echo "FAILED: $program, run $run; its output:"
+            tail -n 40 "$log"
+        fi
+    done
+    rm -f "$log"
+    echo "$program: $passed of $runs passed"
+done
+exit $failed
