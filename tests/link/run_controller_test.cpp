@@ -8,6 +8,7 @@
 #include "tests/link/fake_serial_port.h"
 #include "tests/link/recording_output.h"
 #include "tests/link/recording_run_view.h"
+#include "tests/support/occurrences.h"
 #include "tests/support/protocol_test_name.h"
 #include "tests/support/wait_until.h"
 
@@ -15,13 +16,8 @@ namespace nimbra {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Occurrences;
 using testing::WaitUntil;
-
-std::size_t Occurrences(const std::string& text, const std::string& what) {
-    std::size_t count = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
-    return count;
-}
 
 class RunControllerTest : public ::testing::Test {
   protected:

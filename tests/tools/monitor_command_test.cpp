@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "link/packet_file_reader.h"
+#include "tests/support/occurrences.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
-#include "tests/tools/cli_process.h"
 #include "tools/simulator/pseudo_terminal.h"
 #include "tools/simulator/simulated_device.h"
 
@@ -21,19 +21,14 @@ namespace nimbra {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CliProcess;
+using testing::Occurrences;
+using testing::RunningProcess;
 using testing::RunProcess;
 using testing::WaitUntil;
 
 // Under a loaded machine and a sanitizer a run may take long to get going; these waits end as soon as
 // what they wait for has happened.
 constexpr auto kRunWait = 30s;
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
 
 class MonitorCommandTest : public ::testing::Test {
   protected:
@@ -54,8 +49,8 @@ class MonitorCommandTest : public ::testing::Test {
 TEST_F(MonitorCommandTest, PrintsTheDecodersLinesRecordsAndCountsUntilInterrupted) {
     StartDevice(sim::SimulatorProtocol::Uart);
     const std::string file = (folder / "run.dat").string();
-    CliProcess monitor(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath(), "--baud", "500000",
-                                         "--record", file, "--stats"});
+    RunningProcess monitor(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath(), "--baud", "500000",
+                                             "--record", file, "--stats"});
     ASSERT_TRUE(monitor.Started());
     ASSERT_TRUE(WaitUntil([&] { return Occurrences(monitor.Output(), "config > ") > 5; }, kRunWait))
         << monitor.Output();
@@ -90,7 +85,8 @@ TEST_F(MonitorCommandTest, EndsByItselfAfterTheDuration) {
 TEST_F(MonitorCommandTest, InBridgeModeStartsPollsAndSwitchesTheBridgeOff) {
     const std::string off = "$set_status,0006#OK";
     StartDevice(sim::SimulatorProtocol::Bridge);
-    CliProcess monitor(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath(), "--protocol", "i2c10"});
+    RunningProcess monitor(NIMBRA_CLI_PATH,
+                           {"monitor", "--port", device->DevicePath(), "--protocol", "i2c10"});
     ASSERT_TRUE(monitor.Started());
     ASSERT_TRUE(WaitUntil([&] { return Occurrences(monitor.Output(), "#QV\n") >= 2; }, kRunWait))
         << monitor.Output();
@@ -130,8 +126,8 @@ TEST_F(MonitorCommandTest, InBridgeModeNoiseIsPrintedAsEscapedTextAndAnInterrupt
             if (put > 0) noiseSent += static_cast<std::size_t>(put);
         }
     });
-    CliProcess monitor(NIMBRA_CLI_PATH,
-                       {"monitor", "--port", terminal.ProgramPath(), "--protocol", "i2c10", "--stats"});
+    RunningProcess monitor(NIMBRA_CLI_PATH,
+                           {"monitor", "--port", terminal.ProgramPath(), "--protocol", "i2c10", "--stats"});
     const bool printedNoise =
         monitor.Started() && WaitUntil(
                                  [&] {
@@ -159,7 +155,7 @@ TEST_F(MonitorCommandTest, InBridgeModeNoiseIsPrintedAsEscapedTextAndAnInterrupt
 
 TEST_F(MonitorCommandTest, AnUnpluggedDeviceEndsItWithAMessage) {
     StartDevice(sim::SimulatorProtocol::Uart);
-    CliProcess monitor(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath()});
+    RunningProcess monitor(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath()});
     ASSERT_TRUE(monitor.Started());
     ASSERT_TRUE(WaitUntil([&] { return !device->ReceivedCommands().empty(); }, kRunWait));
     device->Stop();

@@ -1,4 +1,4 @@
-#include "tests/tools/cli_process.h"
+#include "tests/support/run_process.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -8,7 +8,7 @@
 
 namespace nimbra::testing {
 
-CliProcess::CliProcess(const std::string& program, const std::vector<std::string>& arguments) {
+RunningProcess::RunningProcess(const std::string& program, const std::vector<std::string>& arguments) {
     int out[2];
     int err[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
@@ -33,14 +33,14 @@ CliProcess::CliProcess(const std::string& program, const std::vector<std::string
     errReader_ = std::thread([this, fd = err[0]] { Collect(fd, err_); });
 }
 
-CliProcess::~CliProcess() {
+RunningProcess::~RunningProcess() {
     if (child_ > 0 && exitCode_ < 0) {
         Signal(SIGKILL);
         Wait();
     }
 }
 
-void CliProcess::Collect(int fd, std::string& text) {
+void RunningProcess::Collect(int fd, std::string& text) {
     char buffer[4096];
     for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
         std::lock_guard lock(mutex_);
@@ -49,16 +49,16 @@ void CliProcess::Collect(int fd, std::string& text) {
     ::close(fd);
 }
 
-std::string CliProcess::Output() const {
+std::string RunningProcess::Output() const {
     std::lock_guard lock(mutex_);
     return out_;
 }
 
-void CliProcess::Signal(int signalNumber) {
+void RunningProcess::Signal(int signalNumber) {
     if (child_ > 0 && exitCode_ < 0) ::kill(child_, signalNumber);
 }
 
-ProcessResult CliProcess::Wait() {
+ProcessResult RunningProcess::Wait() {
     if (child_ <= 0) return {};
     if (exitCode_ < 0) {
         int status = 0;
