@@ -323,7 +323,7 @@ ViewServices Demo_9::ServicesFor(ViewKind kind) {
     return {.state = services_.state,
             .replies = services_.link.replies,
             .protocolMode = services_.link.flags.protocolMode,
-            .declaredLength = [&link = services_.link] { return link.declaredLength.Get(); },
+            .declaredLength = services_.link.declaredLength,
             .settings = services_.settings,
             .sendTwice = [this](const std::string& text) { SendTwice(text); },
             // setChecked runs no click handler, so the view is not started or stopped again; a later

@@ -2,13 +2,13 @@
 
 #include <QWidget>
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "link/acquisition_state.h"
 #include "link/reply_assembler.h"
+#include "link/shared_declared_length.h"
 #include "settings/settings_file.h"
 
 namespace nimbra {
@@ -34,7 +34,7 @@ struct ViewServices {
     // The protocol list's index: 0 UART, 1 I2C(10BIT), 2 I2C(7BIT).
     const std::atomic<int>& protocolMode;
     // The payload length declared by the latest frame, live or played back.
-    std::function<std::int32_t()> declaredLength;
+    const SharedDeclaredLength& declaredLength;
     SettingsFile& settings;
     // Sends a device command, and again 100 ms later, while a run is active.
     std::function<void(const std::string&)> sendTwice;

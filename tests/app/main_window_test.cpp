@@ -612,7 +612,7 @@ class MainWindowTest : public QObject {
         // A frame header's declared length, as the frame assembler reads it off the line.
         const std::uint8_t header[] = {0x01, 0x00, 0x2A, 0xFF, 0xD5};
         link_->assembler.Feed(header);
-        QCOMPARE(services.declaredLength(), 42);
+        QCOMPARE(services.declaredLength.Get(), 42);
 
         services.sendTwice("m");
         Click("runButton");
