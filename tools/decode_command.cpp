@@ -11,6 +11,7 @@
 #include "link/frame_decoder.h"
 #include "link/packet_file_reader.h"
 #include "tools/exit_codes.h"
+#include "tools/option_reader.h"
 
 namespace nimbra::cli {
 
@@ -104,11 +105,9 @@ void PrintDecodeHelp() {
 }
 
 int RunDecode(std::span<const std::string_view> arguments) {
-    for (std::string_view argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
-            PrintDecodeHelp();
-            return kExitOk;
-        }
+    if (AsksForHelp(arguments)) {
+        PrintDecodeHelp();
+        return kExitOk;
     }
     const std::optional<DecodeOptions> options = ParseOptions(arguments);
     if (!options) return kExitUsage;

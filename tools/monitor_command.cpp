@@ -161,11 +161,9 @@ void PrintStats(const DeviceLink& link, double seconds) {
 }  // namespace
 
 int RunMonitor(std::span<const std::string_view> arguments) {
-    for (std::string_view argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
-            PrintHelp();
-            return kExitOk;
-        }
+    if (AsksForHelp(arguments)) {
+        PrintHelp();
+        return kExitOk;
     }
     const std::optional<MonitorOptions> options = ParseOptions(arguments);
     if (!options) return kExitUsage;

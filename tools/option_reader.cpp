@@ -1,9 +1,15 @@
 #include "tools/option_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
 namespace nimbra::cli {
+
+bool AsksForHelp(std::span<const std::string_view> arguments) {
+    return std::ranges::any_of(
+        arguments, [](std::string_view argument) { return argument == "--help" || argument == "-h"; });
+}
 
 bool OptionReader::Next() {
     if (failed_) return false;

@@ -6,6 +6,9 @@
 
 namespace nimbra::cli {
 
+// True when the arguments ask for the command's help ("--help" or "-h" anywhere among them).
+bool AsksForHelp(std::span<const std::string_view> arguments);
+
 // Walks "--name value" arguments of one command and reports the first mistake on standard error.
 class OptionReader {
   public:

@@ -90,11 +90,9 @@ std::optional<sim::SimulatorOptions> ParseSimArguments(std::span<const std::stri
 }
 
 int RunSim(std::span<const std::string_view> arguments) {
-    for (std::string_view argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
-            PrintSimHelp();
-            return kExitOk;
-        }
+    if (AsksForHelp(arguments)) {
+        PrintSimHelp();
+        return kExitOk;
     }
     const std::optional<sim::SimulatorOptions> options = ParseSimArguments(arguments);
     if (!options) return kExitUsage;
