@@ -13,7 +13,8 @@ void PortList::showPopup() {
 }
 
 void PortList::focusInEvent(QFocusEvent* event) {
-    if (event->reason() != Qt::PopupFocusReason) refill_();
+    // A click opens the drop-down, which lists the ports itself: one scan per visit is enough.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::MouseFocusReason) refill_();
     QComboBox::focusInEvent(event);
 }
 
