@@ -46,8 +46,8 @@ std::shared_ptr<CachedIniFile> CachedIniFile::ForPath(const std::filesystem::pat
 }
 
 std::shared_ptr<const IniDocument> CachedIniFile::Current() {
-    std::lock_guard lock(cacheMutex_);
-    return CurrentLocked();
+    std::shared_ptr<const IniDocument> current = CurrentOrUnreadable();
+    return current ? current : EmptyDocument();
 }
 
 bool CachedIniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
@@ -77,9 +77,9 @@ bool CachedIniFile::Set(std::string_view section, std::string_view key, std::str
 std::optional<CachedIniFile::Change> CachedIniFile::ChangeOfCurrent(std::string_view section,
                                                                     std::string_view key,
                                                                     std::string_view value) {
-    const std::shared_ptr<const IniDocument> current = Current();
+    const std::shared_ptr<const IniDocument> current = CurrentOrUnreadable();
     // A file that is there but cannot be read must not be replaced by one that holds only this key.
-    if (current == EmptyDocument() && StampOfFile(path_)) return std::nullopt;
+    if (!current) return std::nullopt;
     Change change{.document = *current, .text = {}, .changesTheFile = false};
     if (!change.document.Set(section, key, value)) return std::nullopt;
     change.text = change.document.Render();
@@ -87,7 +87,8 @@ std::optional<CachedIniFile::Change> CachedIniFile::ChangeOfCurrent(std::string_
     return change;
 }
 
-std::shared_ptr<const IniDocument> CachedIniFile::CurrentLocked() {
+std::shared_ptr<const IniDocument> CachedIniFile::CurrentOrUnreadable() {
+    std::lock_guard lock(cacheMutex_);
     const std::optional<FileStamp> stamp = StampOfFile(path_);
     if (!stamp) {
         parsed_.reset();
@@ -98,7 +99,7 @@ std::shared_ptr<const IniDocument> CachedIniFile::CurrentLocked() {
     std::optional<StampedText> file = ReadStampedFile(path_);
     if (!file) {
         parsed_.reset();
-        return EmptyDocument();
+        return nullptr;
     }
     Remember(file->stamp, std::make_shared<const IniDocument>(IniDocument::Parse(file->text)));
     return parsed_->document;

@@ -50,7 +50,10 @@ class CachedIniFile {
     // the file is there but cannot be read.
     std::optional<Change> ChangeOfCurrent(std::string_view section, std::string_view key,
                                           std::string_view value);
-    std::shared_ptr<const IniDocument> CurrentLocked();
+    // The file as it is now: empty when there is none, null when it is there but cannot be read. Both
+    // from one look at the file, so a file another process creates meanwhile is not taken for an
+    // unreadable one.
+    std::shared_ptr<const IniDocument> CurrentOrUnreadable();
     void Remember(const FileStamp& stamp, std::shared_ptr<const IniDocument> document);
 
     const std::filesystem::path path_;
