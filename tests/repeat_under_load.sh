@@ -24,8 +24,10 @@ for program in "${programs[@]}"; do
             passed=$((passed + 1))
         else
             failed=1
-            echo "FAILED: $program, run $run; its output:"
-            tail -n 40 "$log"
+            kept=$(mktemp --suffix=".$(basename "$program").log")
+            cp "$log" "$kept"
+            echo "FAILED: $program, run $run; whole output in $kept; the failures:"
+            grep -E -A6 "Failure|FAIL!|ERROR: |runtime error" "$log" | head -n 60
         fi
     done
     rm -f "$log"
