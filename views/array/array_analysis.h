@@ -1,0 +1,148 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "link/acquisition_state.h"
+#include "link/console_output.h"
+#include "views/array/grid_model.h"
+#include "views/array/rgb.h"
+
+namespace nimbra {
+
+inline constexpr Rgb kRuleDefaultColour{100, 100, 100};
+
+// One of the three colour rules: "Big" paints cells above its number, "Small" cells below it.
+struct ColourRule {
+    enum class Kind { None, Big, Small };
+    Kind kind = Kind::None;
+    std::int32_t threshold = 0;
+    Rgb colour = kRuleDefaultColour;
+};
+
+// The window's choices that every grid update reads.
+struct CellOptions {
+    bool whiteMinus = false;
+    bool invert = false;
+    bool displayChannels = false;
+    std::array<ColourRule, 3> rules{};
+};
+
+struct CellColours {
+    Rgb background;
+    Rgb text;
+    friend bool operator==(const CellColours&, const CellColours&) = default;
+};
+
+// Background and text colour of a cell inside the device's window that shows `shown`.
+CellColours ColoursForValue(std::int32_t shown, std::int32_t colorRange, bool whiteMinus, bool invert);
+
+// Square cell size that fits `columns` + 1 by `rows` + 1 cells into the pixel area.
+std::int32_t CellSize(std::int32_t gridWidth, std::int32_t gridHeight, std::int32_t columns,
+                      std::int32_t rows);
+
+// A box's text read as a signed decimal number with optional leading blanks; 0 when it starts with none.
+std::int32_t LeadingDecimal(std::string_view text);
+
+// The texts of the boxes the analysis fills.
+struct ArrayFigures {
+    std::string minText = "0";
+    std::string maxText = "255";
+    std::string jitterText;
+    std::string averageText;
+    std::string infoText;
+    friend bool operator==(const ArrayFigures&, const ArrayFigures&) = default;
+};
+
+inline constexpr std::int32_t kArrayGridWidth = 715;
+inline constexpr std::int32_t kArrayGridHeight = 440;
+
+// What the window paints after a cycle: the grid, the boxes and what the overlay reads.
+struct ArraySnapshot {
+    GridModel grid;
+    ArrayFigures figures;
+    std::array<std::int32_t, kRawArrayCells> display{};
+    std::int32_t columns = 0;
+    std::int32_t rows = 0;
+    std::int32_t frameMax = 0;
+    std::int32_t plotLeft = 0;
+    std::int32_t plotTop = 0;
+    std::int32_t plotWidth = kArrayGridWidth;
+    std::int32_t plotHeight = kArrayGridHeight;
+};
+
+// The array view's analysis: one frame of values in, shown values, cell colours, rules and figures
+// out. Not thread-safe by itself: the window serialises its refresh cycles and its handlers.
+class ArrayAnalysis {
+  public:
+    struct Opening {
+        std::int32_t colorRange = 400;
+        std::int32_t columns = 21;
+        std::int32_t rows = 13;
+    };
+    // Lays out the grid and clears the analysis; the shared state is left alone.
+    explicit ArrayAnalysis(Opening opening);
+
+    // Data steps. The raw step copies what it needs from the state in one look under its lock.
+    void ReadRawFrame(const AcquisitionState& state);
+    // The reply step prints the reply's data to the console, as the device sent it. The geometry
+    // (the device's window of coloured cells) is the shared state's, read by the caller.
+    void ReadReplyFrame(std::string_view replyText, bool sixteenBit, const ArrayGeometry& geometry,
+                        ConsoleOutput& console);
+    void UpdateGrid(const CellOptions& options);
+
+    void ClearAnalysis(AcquisitionState& state);
+    void SetPeakMode(bool on, AcquisitionState& state);
+    void SetJitterMode(bool on, AcquisitionState& state);
+    bool PeakMode() const { return peakMode_; }
+    bool JitterMode() const { return jitterMode_; }
+    // AVRAGE: the mean jitter range of all cells.
+    void TakeJitterAverage();
+    void SetOffset(std::int32_t offset) { offset_ = offset; }
+    void SetColorRange(std::int32_t colorRange);
+
+    // SAVE: one line per data row, each value preceded by a comma, lines ended by CR LF.
+    std::string ShownValuesCsv() const;
+
+    void CopyTo(ArraySnapshot& snapshot) const;
+    const GridModel& Grid() const { return grid_; }
+    const ArrayFigures& Figures() const { return figures_; }
+    std::span<const std::int32_t, kRawArrayCells> Display() const { return display_; }
+    std::span<const std::int32_t, kRawArrayCells> Values() const { return values_; }
+    std::int32_t Columns() const { return columns_; }
+    std::int32_t Rows() const { return rows_; }
+    std::int32_t FrameMax() const { return frameMax_; }
+    std::int32_t RunMax() const { return runMax_; }
+    std::uint32_t JitterAverage() const { return jitterAverage_; }
+
+  private:
+    void LayoutGrid();
+
+    std::array<std::int32_t, kRawArrayCells> values_{};
+    std::array<std::int32_t, kRawArrayCells> display_{};
+    std::array<std::int32_t, kRawArrayCells> jitterMax_{};
+    std::array<std::int32_t, kRawArrayCells> jitterMin_{};
+    std::array<std::int32_t, kRawArrayCells> jitterRange_{};
+    std::int32_t columns_ = 21;
+    std::int32_t rows_ = 13;
+    std::int32_t colorRange_ = 400;
+    std::int32_t offset_ = 0;
+    std::int32_t frameMin_ = 65535;
+    std::int32_t frameMax_ = 0;
+    std::int32_t runMax_ = 0;
+    bool peakMode_ = false;
+    bool jitterMode_ = false;
+    std::uint32_t jitterAverage_ = 0;
+    ArrayGeometry geometry_;
+    GridModel grid_;
+    ArrayFigures figures_;
+    std::int32_t plotLeft_ = 0;
+    std::int32_t plotTop_ = 0;
+    std::int32_t plotWidth_ = kArrayGridWidth;
+    std::int32_t plotHeight_ = kArrayGridHeight;
+};
+
+}  // namespace nimbra
