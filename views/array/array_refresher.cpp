@@ -1,0 +1,74 @@
+#include "views/array/array_refresher.h"
+
+#include <chrono>
+
+#include "settings/settings_location.h"
+
+namespace nimbra {
+
+ArrayRefresher::ArrayRefresher(ArraySources sources, ArrayAnalysis::Opening opening)
+    : sources_(sources), analysis_(opening) {}
+
+ArrayRefresher::~ArrayRefresher() {
+    Stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void ArrayRefresher::Start() {
+    Stop();
+    if (thread_.joinable()) thread_.join();
+    const int mode = sources_.protocolMode.load();
+    running_ = true;
+    thread_ = std::thread([this, readReplies = mode == 1 || mode == 2] { Run(readReplies); });
+}
+
+void ArrayRefresher::Stop() {
+    {
+        std::lock_guard lock(wakeMutex_);
+        running_ = false;
+    }
+    wake_.notify_all();
+}
+
+void ArrayRefresher::SetCellOptions(const CellOptions& options) {
+    std::lock_guard lock(mutex_);
+    options_ = options;
+}
+
+bool ArrayRefresher::TakeSnapshot(ArraySnapshot& snapshot) {
+    std::lock_guard lock(mutex_);
+    if (!changed_) return false;
+    analysis_.CopyTo(snapshot);
+    changed_ = false;
+    return true;
+}
+
+void ArrayRefresher::Run(bool readReplies) {
+    while (running_) {
+        Cycle(readReplies);
+        std::unique_lock lock(wakeMutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(kCyclePauseMs), [this] { return !running_; });
+    }
+}
+
+void ArrayRefresher::Cycle(bool readReplies) {
+    if (readReplies) {
+        // Read before taking the analysis lock: the settings file and the reply have locks of their own.
+        const std::string reply = sources_.replies.ReplyText();
+        const bool sixteenBit = sources_.settings.GetInt(kNimbraSection, "16Bit", 1) != 0;
+        const ArrayGeometry geometry =
+            sources_.state.Read([](const AcquisitionData& data) { return data.geometry; });
+        std::lock_guard lock(mutex_);
+        analysis_.ReadReplyFrame(reply, sixteenBit, geometry, sources_.console);
+        analysis_.UpdateGrid(options_);
+        changed_ = true;
+    } else {
+        std::lock_guard lock(mutex_);
+        analysis_.ReadRawFrame(sources_.state);
+        analysis_.UpdateGrid(options_);
+        changed_ = true;
+    }
+    ++cycles_;
+}
+
+}  // namespace nimbra

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "link/acquisition_state.h"
+#include "link/console_output.h"
+#include "link/reply_assembler.h"
+#include "settings/settings_file.h"
+#include "views/array/array_analysis.h"
+
+namespace nimbra {
+
+// Where the array view's cycles take their data from.
+struct ArraySources {
+    AcquisitionState& state;
+    const ReplyAssembler& replies;
+    // 0 reads decoded frames; 1 and 2 (the I2C protocols) read the bridge board's replies.
+    const std::atomic<int>& protocolMode;
+    SettingsFile& settings;
+    ConsoleOutput& console;
+};
+
+// Runs the array view's refresh cycles on a thread of its own while started, and serialises them with
+// the window's handlers: the analysis is only ever touched under one lock, by a cycle or by Change().
+// The window takes what a cycle computed with TakeSnapshot() and paints it on its own thread.
+class ArrayRefresher {
+  public:
+    static constexpr int kCyclePauseMs = 5;
+
+    ArrayRefresher(ArraySources sources, ArrayAnalysis::Opening opening);
+    ~ArrayRefresher();
+    ArrayRefresher(const ArrayRefresher&) = delete;
+    ArrayRefresher& operator=(const ArrayRefresher&) = delete;
+
+    // Starts cycling; the data step follows the protocol mode at this moment. A thread still finishing
+    // its last cycle after a Stop() is waited for first, so there is never more than one.
+    void Start();
+    // Cycling ends after the current cycle; returns at once.
+    void Stop();
+    bool Running() const { return running_.load(); }
+
+    void SetCellOptions(const CellOptions& options);
+
+    // Runs `change` on the analysis between two cycles; the next TakeSnapshot() shows its result.
+    template <typename Action>
+    auto Change(Action&& change) {
+        std::lock_guard lock(mutex_);
+        changed_ = true;
+        return change(analysis_);
+    }
+
+    // Copies the analysis's latest result when it changed since the last take; false when it did not.
+    bool TakeSnapshot(ArraySnapshot& snapshot);
+
+    // Cycles completed since the refresher was made.
+    std::uint64_t Cycles() const { return cycles_.load(); }
+
+  private:
+    void Run(bool readReplies);
+    void Cycle(bool readReplies);
+
+    ArraySources sources_;
+    std::mutex mutex_;  // the analysis, the options and the changed flag
+    ArrayAnalysis analysis_;
+    CellOptions options_;
+    bool changed_ = true;
+    std::atomic<bool> running_{false};
+    std::atomic<std::uint64_t> cycles_{0};
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+};
+
+}  // namespace nimbra
