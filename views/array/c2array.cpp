@@ -1,0 +1,477 @@
+#include "views/array/c2array.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QWindow>
+#include <cmath>
+
+#include "assets/view_backgrounds.h"
+#include "settings/settings_location.h"
+#include "views/array/array_grid.h"
+#include "views/array/overlay_painter.h"
+
+namespace nimbra {
+
+namespace {
+
+constexpr int kCloseWaitMs = 200;
+constexpr int kCornerSize = 5;
+constexpr int kScreenRateFallback = 60;
+const QColor kLabelColour(50, 50, 50);
+
+// The window is laid out in dialog units of its 8-point dialog font, whose base units are 6 × 13
+// pixels: a unit is 6/4 pixels across and 13/8 pixels down.
+QRect DialogRect(int x, int y, int width, int height) {
+    const auto across = [](int units) { return units * 6 / 4; };
+    const auto down = [](int units) { return units * 13 / 8; };
+    return {across(x), down(y), across(width), down(height)};
+}
+
+QColor ToQColor(Rgb colour) {
+    return {colour.red, colour.green, colour.blue};
+}
+
+Rgb ToRgb(const QColor& colour) {
+    return {static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
+            static_cast<std::uint8_t>(colour.blue())};
+}
+
+void PaintRuleBox(QLineEdit& box, Rgb colour) {
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Base, ToQColor(colour));
+    palette.setColor(QPalette::Text, ToQColor(Complement(colour)));
+    box.setPalette(palette);
+}
+
+void SetTextIfChanged(QLineEdit& box, const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    if (box.text() != shown) box.setText(shown);
+}
+
+}  // namespace
+
+ArrayViewDialogs StandardArrayViewDialogs() {
+    return {.chooseColour = [](QWidget& parent) -> std::optional<QColor> {
+                const QColor colour = QColorDialog::getColor(Qt::white, &parent);
+                if (!colour.isValid()) return std::nullopt;
+                return colour;
+            },
+            .chooseCsvFile =
+                [](QWidget& parent) {
+                    QFileDialog dialog(&parent, QString(), QString(), "Array Data File (*.csv)");
+                    dialog.setAcceptMode(QFileDialog::AcceptSave);
+                    dialog.setDefaultSuffix("csv");
+                    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                        return QString();
+                    return dialog.selectedFiles().front();
+                }};
+}
+
+C2Array::C2Array(QWidget& owner, ViewServices services, ArrayViewDialogs dialogs)
+    : QDialog(&owner, Qt::Window | Qt::FramelessWindowHint),
+      services_(std::move(services)),
+      dialogs_(std::move(dialogs)),
+      trace_(std::make_unique<TouchTrace>()) {
+    setObjectName("arrayView");
+    setWindowTitle("ARRAY");
+    setFixedSize(DialogRect(0, 0, 584, 311).size());
+    background_ = assets::ViewBackground(size());
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(rect()), kCornerSize / 2.0, kCornerSize / 2.0);
+    setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+
+    SettingsFile& settings = services_.settings;
+    const ArrayAnalysis::Opening opening{.colorRange = settings.GetInt(kNimbraSection, "ColorRange", 400),
+                                         .columns = settings.GetInt(kNimbraSection, "GridColumnSize", 21),
+                                         .rows = settings.GetInt(kNimbraSection, "GridRowSize", 13)};
+    refresher_ = std::make_unique<ArrayRefresher>(
+        ArraySources{services_.state, services_.replies, services_.protocolMode, settings, console_},
+        opening);
+
+    BuildControls();
+    Initialise();
+    ConnectHandlers();
+}
+
+C2Array::~C2Array() {
+    // The refresh thread ends before the window's members go.
+    refresher_.reset();
+}
+
+std::uint64_t C2Array::PaintCount() const {
+    return grid_->PaintCount();
+}
+
+void C2Array::BuildControls() {
+    auto* group = new QGroupBox("  Data  ", this);
+    group->setGeometry(DialogRect(7, 7, 88, 209));
+    group->setStyleSheet(
+        "QGroupBox { background: transparent; } "
+        "QGroupBox::title { color: rgb(255,50,50); background: rgb(222,222,222); }");
+
+    const auto label = [this](const QString& text, QRect geometry) {
+        auto* widget = new QLabel(text, this);
+        widget->setGeometry(geometry);
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, kLabelColour);
+        widget->setPalette(palette);
+        return widget;
+    };
+    const auto edit = [this](const char* name, QRect geometry, Qt::Alignment alignment) {
+        auto* widget = new QLineEdit(this);
+        widget->setObjectName(name);
+        widget->setGeometry(geometry);
+        widget->setAlignment(alignment);
+        return widget;
+    };
+    const auto check = [this](const QString& text, const char* name, QRect geometry) {
+        auto* widget = new QCheckBox(text, this);
+        widget->setObjectName(name);
+        widget->setGeometry(geometry);
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, kLabelColour);
+        widget->setPalette(palette);
+        return widget;
+    };
+    const auto button = [this](const QString& text, const char* name, QRect geometry) {
+        auto* widget = new QPushButton(text, this);
+        widget->setObjectName(name);
+        widget->setGeometry(geometry);
+        widget->setAutoDefault(false);
+        return widget;
+    };
+
+    label("Min            Max", DialogRect(27, 16, 50, 8));
+    minBox_ = edit("minBox", DialogRect(17, 24, 33, 12), Qt::AlignCenter);
+    maxBox_ = edit("maxBox", DialogRect(52, 24, 33, 12), Qt::AlignCenter);
+    colourRange_ = new QSlider(Qt::Horizontal, this);
+    colourRange_->setObjectName("colourRange");
+    colourRange_->setGeometry(DialogRect(15, 39, 74, 11));
+    colourRange_->setTickPosition(QSlider::NoTicks);
+    label("Default :", DialogRect(19, 52, 30, 8));
+    defaultBox_ = edit("defaultBox", DialogRect(49, 50, 38, 13), Qt::AlignLeft | Qt::AlignVCenter);
+    peakBox_ = check("PEAK (Show Max)", "peakBox", DialogRect(15, 66, 74, 10));
+    jitterBox_ = check("JITTER", "jitterBox", DialogRect(15, 77, 34, 10));
+    jitterFigure_ = edit("jitterFigure", DialogRect(54, 76, 24, 11), Qt::AlignRight | Qt::AlignVCenter);
+    label("dB", DialogRect(79, 78, 12, 8));
+    averageButton_ = button("AVRAGE", "averageButton", DialogRect(15, 88, 35, 13));
+    averageFigure_ = edit("averageFigure", DialogRect(54, 89, 24, 11), Qt::AlignRight | Qt::AlignVCenter);
+
+    whiteMinusBox_ = check("White-up (-) Color", "whiteMinusBox", DialogRect(15, 105, 74, 10));
+    invertBox_ = check("Invert Color", "invertBox", DialogRect(15, 114, 74, 10));
+    xGraphBox_ = check("X-Graph", "xGraphBox", DialogRect(15, 126, 74, 10));
+    yGraphBox_ = check("Y-Graph", "yGraphBox", DialogRect(15, 136, 74, 10));
+    xBarBox_ = check("X-Bar", "xBarBox", DialogRect(15, 148, 74, 10));
+    yBarBox_ = check("Y-Bar", "yBarBox", DialogRect(15, 158, 74, 10));
+    drawingBox_ = check("Drawing", "drawingBox", DialogRect(15, 170, 74, 10));
+    axisBox_ = check("Display Axis", "axisBox", DialogRect(15, 180, 74, 10));
+    channelsBox_ = check("Display Channels", "channelsBox", DialogRect(15, 191, 74, 10));
+    guideBox_ = check("Guide", "guideBox", DialogRect(15, 203, 37, 10));
+    guideSizeBox_ = edit("guideSizeBox", DialogRect(49, 202, 24, 11), Qt::AlignRight | Qt::AlignVCenter);
+
+    constexpr std::array<int, 3> kRuleRows{223, 237, 251};
+    for (int rule = 0; rule < 3; ++rule) {
+        const QString name = QString("Rule%1").arg(rule + 1);
+        ruleButtons_[rule] = button(name, "", DialogRect(7, kRuleRows[rule], 27, 13));
+        ruleButtons_[rule]->setObjectName(QString("rule%1Button").arg(rule + 1));
+        ruleButtons_[rule]->setFlat(true);
+        ruleBoxes_[rule] =
+            edit("", DialogRect(35, kRuleRows[rule], 26, 13), Qt::AlignLeft | Qt::AlignVCenter);
+        ruleBoxes_[rule]->setObjectName(QString("rule%1Box").arg(rule + 1));
+        ruleLists_[rule] = new QComboBox(this);
+        ruleLists_[rule]->setObjectName(QString("rule%1List").arg(rule + 1));
+        ruleLists_[rule]->setGeometry(DialogRect(61, kRuleRows[rule], 35, 13));
+    }
+
+    startButton_ = button("START", "startButton", DialogRect(7, 270, 44, 15));
+    clearButton_ = button("CLEAR", "clearButton", DialogRect(51, 271, 44, 15));
+    saveButton_ = button("SAVE", "saveButton", DialogRect(7, 284, 44, 15));
+    closeButton_ = button("X", "closeButton", DialogRect(564, 5, 14, 13));
+    infoBox_ = edit("infoBox", DialogRect(99, 7, 245, 12), Qt::AlignLeft | Qt::AlignVCenter);
+    for (QLineEdit* figure : {minBox_, maxBox_, jitterFigure_, averageFigure_, infoBox_})
+        figure->setReadOnly(true);
+
+    grid_ = new ArrayGrid(this);
+    grid_->setObjectName("arrayGrid");
+    grid_->setGeometry(DialogRect(99, 24, 478, 278));
+    grid_->SetAfterPaintHook([this](QPainter& painter) { DrawOverlay(painter); });
+
+    screenTick_ = new QTimer(this);
+    const QScreen* display = screen();
+    const double rate =
+        display != nullptr && display->refreshRate() > 1 ? display->refreshRate() : kScreenRateFallback;
+    // Rounded up, so that the grid never repaints faster than the screen shows it.
+    screenTick_->setInterval(static_cast<int>(std::ceil(1000.0 / rate)));
+    connect(screenTick_, &QTimer::timeout, this, &C2Array::ShowLatest);
+}
+
+void C2Array::Initialise() {
+    SettingsFile& settings = services_.settings;
+    const int colorRange = settings.GetInt(kNimbraSection, "ColorRange", 400);
+    defaultBox_->setText(QString::number(settings.GetInt(kNimbraSection, "GridDefault", 0)));
+    refresher_->Change([offset = LeadingDecimal(defaultBox_->text().toStdString())](ArrayAnalysis& analysis) {
+        analysis.SetOffset(offset);
+    });
+    guideSizeBox_->setText(QString::number(settings.GetInt(kNimbraSection, "GuideSize", 9)));
+    // Filling the Guide box counts as typing into it: the number is saved back at once.
+    settings.WriteInt(kNimbraSection, "GuideSize", LeadingDecimal(guideSizeBox_->text().toStdString()));
+    const std::array<std::pair<QCheckBox*, const char*>, 9> saved{{{whiteMinusBox_, "bWhiteMinus"},
+                                                                   {invertBox_, "bInvertColor"},
+                                                                   {xGraphBox_, "bGraphX"},
+                                                                   {yGraphBox_, "bGraphY"},
+                                                                   {drawingBox_, "bDrawing"},
+                                                                   {axisBox_, "bAxis"},
+                                                                   {channelsBox_, "bChannel"},
+                                                                   {xBarBox_, "XBar"},
+                                                                   {yBarBox_, "YBar"}}};
+    for (const auto& [box, key] : saved) box->setChecked(settings.GetInt(kNimbraSection, key, 0) != 0);
+    averageButton_->setEnabled(false);
+    for (int rule = 0; rule < 3; ++rule) {
+        ruleBoxes_[rule]->setText("0");
+        ruleLists_[rule]->addItems({" ", "Big", "Small"});
+        ruleLists_[rule]->setCurrentIndex(0);
+        PaintRuleBox(*ruleBoxes_[rule], ruleColours_[rule]);
+    }
+    colourRange_->setRange(1, 1000);
+    colourRange_->setValue(colorRange);
+    ApplyCellOptions();
+    refresher_->Change([this](ArrayAnalysis& analysis) { analysis.ClearAnalysis(services_.state); });
+
+    // The panel size is the device's to tell again; until it does, the trace maps an 800 × 480 panel.
+    services_.state.Modify([](AcquisitionData& data) {
+        data.screenSizeX = 800;
+        data.screenSizeY = 480;
+    });
+    ShowLatest();
+}
+
+void C2Array::SaveCheck(QCheckBox* box, const char* key) {
+    connect(box, &QCheckBox::clicked, this, [this, key](bool checked) {
+        services_.settings.WriteString(kNimbraSection, key, checked ? "1" : "0");
+        ApplyCellOptions();
+        grid_->viewport()->update();
+    });
+}
+
+void C2Array::ConnectHandlers() {
+    SaveCheck(whiteMinusBox_, "bWhiteMinus");
+    SaveCheck(invertBox_, "bInvertColor");
+    SaveCheck(xGraphBox_, "bGraphX");
+    SaveCheck(yGraphBox_, "bGraphY");
+    SaveCheck(drawingBox_, "bDrawing");
+    SaveCheck(axisBox_, "bAxis");
+    SaveCheck(channelsBox_, "bChannel");
+    SaveCheck(xBarBox_, "XBar");
+    SaveCheck(yBarBox_, "YBar");
+    connect(guideBox_, &QCheckBox::clicked, grid_->viewport(), qOverload<>(&QWidget::update));
+    connect(guideSizeBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        services_.settings.WriteInt(kNimbraSection, "GuideSize", LeadingDecimal(text.toStdString()));
+        grid_->viewport()->update();
+    });
+    connect(defaultBox_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        refresher_->Change([offset = LeadingDecimal(text.toStdString())](ArrayAnalysis& analysis) {
+            analysis.SetOffset(offset);
+        });
+    });
+    connect(colourRange_, &QSlider::sliderReleased, this, [this] {
+        const int colorRange = std::clamp(colourRange_->value(), 1, 1000);
+        refresher_->Change([colorRange](ArrayAnalysis& analysis) { analysis.SetColorRange(colorRange); });
+        services_.settings.WriteInt(kNimbraSection, "ColorRange", colorRange);
+    });
+    connect(peakBox_, &QCheckBox::clicked, this, &C2Array::OnPeakClicked);
+    connect(jitterBox_, &QCheckBox::clicked, this, &C2Array::OnJitterClicked);
+    connect(averageButton_, &QPushButton::clicked, this,
+            [this] { refresher_->Change([](ArrayAnalysis& analysis) { analysis.TakeJitterAverage(); }); });
+    for (int rule = 0; rule < 3; ++rule) {
+        connect(ruleButtons_[rule], &QPushButton::clicked, this, [this, rule] { OnRuleButton(rule); });
+        connect(ruleBoxes_[rule], &QLineEdit::textChanged, this, &C2Array::ApplyCellOptions);
+        connect(ruleLists_[rule], &QComboBox::currentIndexChanged, this, &C2Array::ApplyCellOptions);
+    }
+    connect(startButton_, &QPushButton::clicked, this, &C2Array::StartStop);
+    connect(clearButton_, &QPushButton::clicked, this, [this] {
+        refresher_->Change([this](ArrayAnalysis& analysis) { analysis.ClearAnalysis(services_.state); });
+    });
+    connect(saveButton_, &QPushButton::clicked, this, &C2Array::OnSave);
+    connect(closeButton_, &QPushButton::clicked, this, &C2Array::OnClose);
+}
+
+void C2Array::ApplyCellOptions() {
+    CellOptions options{.whiteMinus = whiteMinusBox_->isChecked(),
+                        .invert = invertBox_->isChecked(),
+                        .displayChannels = channelsBox_->isChecked()};
+    for (int rule = 0; rule < 3; ++rule) {
+        const int selection = ruleLists_[rule]->currentIndex();
+        options.rules[rule] = {.kind = selection == 1   ? ColourRule::Kind::Big
+                                       : selection == 2 ? ColourRule::Kind::Small
+                                                        : ColourRule::Kind::None,
+                               .threshold = LeadingDecimal(ruleBoxes_[rule]->text().toStdString()),
+                               .colour = ruleColours_[rule]};
+    }
+    refresher_->SetCellOptions(options);
+}
+
+void C2Array::StartStop() {
+    if (running_) {
+        running_ = false;
+        refresher_->Stop();
+        startButton_->setText("START");
+        guideSizeBox_->setEnabled(true);
+    } else {
+        running_ = true;
+        startButton_->setText("STOP");
+        guideSizeBox_->setEnabled(false);
+        refresher_->Start();
+    }
+}
+
+void C2Array::OnPeakClicked(bool checked) {
+    if (checked) {
+        jitterBox_->setChecked(false);
+        averageButton_->setEnabled(false);
+    }
+    refresher_->Change(
+        [this, checked](ArrayAnalysis& analysis) { analysis.SetPeakMode(checked, services_.state); });
+}
+
+void C2Array::OnJitterClicked(bool checked) {
+    if (checked) peakBox_->setChecked(false);
+    averageButton_->setEnabled(checked);
+    refresher_->Change(
+        [this, checked](ArrayAnalysis& analysis) { analysis.SetJitterMode(checked, services_.state); });
+}
+
+void C2Array::OnRuleButton(int rule) {
+    const std::optional<QColor> colour = dialogs_.chooseColour(*this);
+    if (!colour) return;
+    ruleColours_[rule] = ToRgb(*colour);
+    PaintRuleBox(*ruleBoxes_[rule], ruleColours_[rule]);
+    ApplyCellOptions();
+}
+
+void C2Array::OnSave() {
+    const QString path = dialogs_.chooseCsvFile(*this);
+    if (path.isEmpty()) return;
+    const std::string text =
+        refresher_->Change([](ArrayAnalysis& analysis) { return analysis.ShownValuesCsv(); });
+    // Written beside the target and renamed over it, so a failed write never leaves half a file.
+    QSaveFile file(path);
+    const bool saved =
+        file.open(QIODevice::WriteOnly) &&
+        file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+        file.commit();
+    if (saved) return;
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, "ARRAY",
+                        QString("The array could not be saved to %1:\n%2").arg(path, file.errorString()),
+                        QMessageBox::Ok, this);
+    box->setObjectName("saveErrorBox");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void C2Array::OnClose() {
+    running_ = true;
+    StartStop();
+    // The refresh thread's last cycle ends meanwhile; the window stays responsive.
+    QTimer::singleShot(kCloseWaitMs, this, [this] {
+        services_.clearBox();
+        hide();
+    });
+}
+
+void C2Array::reject() {
+    OnClose();
+}
+
+void C2Array::ShowLatest() {
+    if (!refresher_->TakeSnapshot(snapshot_)) return;
+    grid_->SetModel(snapshot_.grid);
+    const ArrayFigures& figures = snapshot_.figures;
+    SetTextIfChanged(*minBox_, figures.minText);
+    SetTextIfChanged(*maxBox_, figures.maxText);
+    SetTextIfChanged(*jitterFigure_, figures.jitterText);
+    SetTextIfChanged(*averageFigure_, figures.averageText);
+    SetTextIfChanged(*infoBox_, figures.infoText);
+}
+
+void C2Array::DrawOverlay(QPainter& painter) {
+    const GridModel& grid = snapshot_.grid;
+    OverlayInputs inputs{.columns = snapshot_.columns,
+                         .rows = snapshot_.rows,
+                         .display = snapshot_.display,
+                         .frameMax = snapshot_.frameMax,
+                         .headerWidth = grid.ColumnWidth(0),
+                         .headerHeight = grid.RowHeight(0),
+                         .gridColumnCount = grid.ColumnCount(),
+                         .gridRowCount = grid.RowCount(),
+                         .plotLeft = snapshot_.plotLeft,
+                         .plotTop = snapshot_.plotTop,
+                         .plotWidth = snapshot_.plotWidth,
+                         .plotHeight = snapshot_.plotHeight,
+                         .options = {.xBar = xBarBox_->isChecked(),
+                                     .yBar = yBarBox_->isChecked(),
+                                     .guide = guideBox_->isChecked(),
+                                     .xGraph = xGraphBox_->isChecked(),
+                                     .yGraph = yGraphBox_->isChecked(),
+                                     .drawing = drawingBox_->isChecked(),
+                                     .axis = axisBox_->isChecked(),
+                                     .guideSize = LeadingDecimal(guideSizeBox_->text().toStdString())}};
+    if (inputs.options.drawing || inputs.options.axis) {
+        services_.state.Read([trace = trace_.get()](const AcquisitionData& data) {
+            trace->history = data.touchHistory;
+            trace->count = data.historyCount;
+            trace->writeIndex = data.historyWriteIndex;
+            trace->screenSizeX = data.screenSizeX;
+            trace->screenSizeY = data.screenSizeY;
+        });
+        inputs.trace = trace_.get();
+    }
+    nimbra::DrawOverlay(painter, inputs);
+}
+
+void C2Array::showEvent(QShowEvent* event) {
+    screenTick_->start();
+    QDialog::showEvent(event);
+}
+
+void C2Array::hideEvent(QHideEvent* event) {
+    screenTick_->stop();
+    QDialog::hideEvent(event);
+}
+
+void C2Array::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(rect(), background_);
+}
+
+void C2Array::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void C2Array::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+void C2Array::mouseReleaseEvent(QMouseEvent*) {
+    dragging_ = false;
+}
+
+}  // namespace nimbra
