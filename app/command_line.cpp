@@ -1,0 +1,196 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/main_window_logic.h"
+#include "app/simulated_port.h"
+
+namespace nimbra {
+
+namespace {
+
+enum class Option { Port, Protocol, Baud, Run, Play, View };
+
+struct OptionSpec {
+    std::string_view name;
+    Option option;
+    bool takesValue;
+};
+
+constexpr std::array<OptionSpec, 6> kOptions = {{
+    {"--port", Option::Port, true},
+    {"--protocol", Option::Protocol, true},
+    {"--baud", Option::Baud, true},
+    {"--run", Option::Run, false},
+    {"--play", Option::Play, true},
+    {"--view", Option::View, true},
+}};
+
+// The protocol list's entries by their command-line names, in the list's order.
+constexpr std::array<std::string_view, 3> kProtocolOptionNames = {"uart", "i2c10", "i2c7"};
+static_assert(kProtocolOptionNames.size() == kProtocolNames.size());
+
+constexpr std::string_view kSimulatedPortOption = "sim";
+
+bool IsHelp(std::string_view argument) {
+    return argument == "--help" || argument == "-h";
+}
+
+template <typename Names>
+std::optional<int> IndexOf(const Names& names, std::string_view name) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (name == names[i]) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+// "a, b or c"
+template <typename Names>
+std::string Listed(const Names& names, std::string_view lastJoin) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? lastJoin : std::string_view(", ");
+        text += names[i];
+    }
+    return text;
+}
+
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+// Checked now, so that a mistyped name is reported before any window opens.
+std::string ReadPlayFile(std::string_view value, StartupOptions& options) {
+    const std::string path(value);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        return "--play needs a recording, and " + Quoted(value) + " is a folder";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return "--play cannot open " + Quoted(value) + ": " + std::strerror(errno);
+    std::fclose(file);
+    options.playFile = path;
+    return {};
+}
+
+std::string ReadViews(std::string_view list, StartupOptions& options) {
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = list.find(',', start);
+        const std::string_view name =
+            list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        const std::optional<int> kind = IndexOf(kViewNames, name);
+        if (!kind) {
+            return "--view takes " + Listed(kViewNames, " and ") + ", several separated by commas, not " +
+                   Quoted(name);
+        }
+        const auto view = static_cast<ViewKind>(*kind);
+        if (std::ranges::find(options.views, view) == options.views.end()) options.views.push_back(view);
+        if (comma == std::string_view::npos) return {};
+        start = comma + 1;
+    }
+}
+
+// Takes one option's value into options; the reason when it cannot be used.
+std::string Take(Option option, std::string_view value, StartupOptions& options) {
+    switch (option) {
+        case Option::Port:
+            options.port = value == kSimulatedPortOption ? SimulatedPort::kPortName : std::string(value);
+            return {};
+        case Option::Protocol:
+            options.protocolMode = IndexOf(kProtocolOptionNames, value);
+            if (options.protocolMode) return {};
+            return "--protocol takes " + Listed(kProtocolOptionNames, " or ") + ", not " + Quoted(value);
+        case Option::Baud:
+            options.baudIndex = IndexOf(kBaudRates, value);
+            if (options.baudIndex) return {};
+            return "--baud takes one of the baud list's rates, " + Listed(kBaudRates, " or ") + ", not " +
+                   Quoted(value);
+        case Option::Run:
+            options.run = true;
+            return {};
+        case Option::Play:
+            return ReadPlayFile(value, options);
+        case Option::View:
+            return ReadViews(value, options);
+    }
+    return {};
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+    CommandLine result;
+    if (std::ranges::any_of(arguments, IsHelp)) {
+        result.helpWanted = true;
+        return result;
+    }
+    std::array<bool, kOptions.size()> given{};
+    for (std::size_t i = 0; i < arguments.size() && result.error.empty(); ++i) {
+        const std::string_view argument = arguments[i];
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        const auto* spec = std::ranges::find(kOptions, name, &OptionSpec::name);
+        if (spec == kOptions.end()) {
+            result.error = argument.starts_with('-') ? "unknown option " + Quoted(name)
+                                                     : "unexpected argument " + Quoted(argument);
+            break;
+        }
+        bool& seen = given[static_cast<std::size_t>(spec - kOptions.begin())];
+        if (seen) {
+            result.error = std::string(name) + " is given more than once";
+            break;
+        }
+        seen = true;
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = argument.substr(equals + 1);
+            if (!spec->takesValue) {
+                result.error = std::string(name) + " takes no value";
+                break;
+            }
+        } else if (spec->takesValue && i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
+            value = arguments[++i];
+        }
+        if (spec->takesValue && value.empty()) {
+            result.error = std::string(name) + " needs a value";
+            break;
+        }
+        result.error = Take(spec->option, value, result.options);
+    }
+    if (result.error.empty() && result.options.run && result.options.playFile)
+        result.error = "--run and --play cannot be used together: a recording plays only while no run is on";
+    return result;
+}
+
+std::string CommandLineHelp() {
+    return "usage: nimbra [--port NAME] [--protocol uart|i2c10|i2c7] [--baud RATE]\n"
+           "              [--run | --play FILE.dat] [--view VIEW[,VIEW...]]\n"
+           "\n"
+           "Opens the NIMBRA main window. The options make the choices a user would otherwise click, once\n"
+           "the window is shown. They hold for this run only and are not saved: the settings file keeps\n"
+           "the choices made in the window.\n"
+           "\n"
+           "  --port NAME      the port: an entry of the port list (e.g. ttyUSB0), a device path\n"
+           "                   (e.g. /dev/ttyUSB0 or /dev/pts/3), or sim for the built-in simulated device\n"
+           "  --protocol NAME  uart, i2c10 or i2c7 (bridge board, 10- or 7-bit addressing)\n"
+           "  --baud RATE      line speed, one of the baud list's rates:\n"
+           "                   " +
+           Listed(kBaudRates, ", ") +
+           "\n"
+           "  --run            press RUN\n"
+           "  --play FILE.dat  play back a recording, as the Play button does with the file chosen\n"
+           "  --view VIEWS     open views: " +
+           Listed(kViewNames, ", ") +
+           ", several separated by commas\n"
+           "                   (a view this build does not have is left closed)\n"
+           "  -h, --help       this text\n"
+           "\n"
+           "A value can also follow its option after '=', e.g. --port=/dev/pts/3.\n"
+           "\n"
+           "Exit codes: 2 when the command line cannot be used (nothing opens then), else 0.\n";
+}
+
+}  // namespace nimbra

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/view_kind.h"
+
+namespace nimbra {
+
+// What the program's command line asks of the main window at start-up: the clicks a user would
+// otherwise make. Each choice overrides the saved one for this run only; what is not given stays as
+// saved.
+struct StartupOptions {
+    // A port list entry, a device path, or the simulated device's entry.
+    std::optional<std::string> port;
+    std::optional<int> protocolMode;  // the protocol list's index
+    std::optional<int> baudIndex;     // the baud list's index
+    bool run = false;
+    std::optional<std::string> playFile;
+    std::vector<ViewKind> views;  // each once, in the order given
+    bool operator==(const StartupOptions&) const = default;
+};
+
+struct CommandLine {
+    StartupOptions options;
+    bool helpWanted = false;
+    // Why the command line cannot be used, in words for the user; empty when it can.
+    std::string error;
+};
+
+// Reads the program's arguments (without the program's own name). "--help" or "-h" anywhere asks for
+// the help and nothing else. Values follow their option as the next argument or after '='.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+
+std::string CommandLineHelp();
+
+}  // namespace nimbra
