@@ -8,6 +8,7 @@ void AcquisitionState::SetInitialValues() {
     data_.geometry = ArrayGeometry{};
     data_.currentTouch.numPoints = 0;
     data_.currentTouch.auxByte = 0;
+    ++version_;
 }
 
 void AcquisitionState::ClearTouchHistory() {
@@ -17,11 +18,13 @@ void AcquisitionState::ClearTouchHistory() {
         entry.auxByte = 0;
         entry.points.fill(TouchPoint{-1, -1, -1});
     }
+    ++version_;
 }
 
 void AcquisitionState::ClearRawArray() {
     std::lock_guard lock(mutex_);
     data_.rawArray.fill(0);
+    ++version_;
 }
 
 }  // namespace nimbra

@@ -70,7 +70,13 @@ class AcquisitionState {
     template <typename Writer>
     auto Modify(Writer&& writer) {
         std::lock_guard lock(mutex_);
+        ++version_;
         return writer(data_);
+    }
+    // Grows with every change, so that a reader can tell whether anything changed since its last look.
+    std::uint64_t Version() const {
+        std::lock_guard lock(mutex_);
+        return version_;
     }
 
     // The values the main window gives the state when it starts.
@@ -82,6 +88,7 @@ class AcquisitionState {
   private:
     mutable std::mutex mutex_;
     AcquisitionData data_;
+    std::uint64_t version_ = 0;
 };
 
 }  // namespace nimbra

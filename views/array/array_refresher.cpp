@@ -19,6 +19,10 @@ void ArrayRefresher::Start() {
     if (thread_.joinable()) thread_.join();
     const int mode = sources_.protocolMode.load();
     running_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        showNextCycle_ = true;
+    }
     thread_ = std::thread([this, readReplies = mode == 1 || mode == 2] { Run(readReplies); });
 }
 
@@ -33,6 +37,7 @@ void ArrayRefresher::Stop() {
 void ArrayRefresher::SetCellOptions(const CellOptions& options) {
     std::lock_guard lock(mutex_);
     options_ = options;
+    showNextCycle_ = true;
 }
 
 bool ArrayRefresher::TakeSnapshot(ArraySnapshot& snapshot) {
@@ -52,21 +57,27 @@ void ArrayRefresher::Run(bool readReplies) {
 }
 
 void ArrayRefresher::Cycle(bool readReplies) {
+    // A cycle over the same input computes the same picture: only new input asks for a repaint.
     if (readReplies) {
         // Read before taking the analysis lock: the settings file and the reply have locks of their own.
-        const std::string reply = sources_.replies.ReplyText();
+        std::string reply = sources_.replies.ReplyText();
         const bool sixteenBit = sources_.settings.GetInt(kNimbraSection, "16Bit", 1) != 0;
         const ArrayGeometry geometry =
             sources_.state.Read([](const AcquisitionData& data) { return data.geometry; });
         std::lock_guard lock(mutex_);
         analysis_.ReadReplyFrame(reply, sixteenBit, geometry, sources_.console);
         analysis_.UpdateGrid(options_);
-        changed_ = true;
+        if (reply != lastReply_ || showNextCycle_) changed_ = true;
+        showNextCycle_ = false;
+        lastReply_ = std::move(reply);
     } else {
+        const std::uint64_t version = sources_.state.Version();
         std::lock_guard lock(mutex_);
         analysis_.ReadRawFrame(sources_.state);
         analysis_.UpdateGrid(options_);
-        changed_ = true;
+        if (version != lastVersion_ || showNextCycle_) changed_ = true;
+        showNextCycle_ = false;
+        lastVersion_ = version;
     }
     ++cycles_;
 }

@@ -49,6 +49,7 @@ class ArrayRefresher {
     auto Change(Action&& change) {
         std::lock_guard lock(mutex_);
         changed_ = true;
+        showNextCycle_ = true;
         return change(analysis_);
     }
 
@@ -67,6 +68,11 @@ class ArrayRefresher {
     ArrayAnalysis analysis_;
     CellOptions options_;
     bool changed_ = true;
+    // Set when the next cycle must be shown whatever its input: the first after a start, and the one
+    // after an option or a change that the cycle's result depends on.
+    bool showNextCycle_ = true;
+    std::uint64_t lastVersion_ = 0;
+    std::string lastReply_;
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> cycles_{0};
     std::mutex wakeMutex_;

@@ -1,0 +1,141 @@
+#include "views/array/array_refresher.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "link/byte_queue.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
+
+using namespace nimbra;
+using nimbra::testing::WaitUntil;
+
+namespace {
+
+// Remembers which thread printed each reply the cycles read.
+class ThreadRecordingConsole final : public ConsoleOutput {
+  public:
+    void Console(std::string_view) override {
+        std::lock_guard lock(mutex_);
+        threads_.push_back(std::this_thread::get_id());
+    }
+    void Log(std::string_view) override {}
+    std::vector<std::thread::id> Threads() const {
+        std::lock_guard lock(mutex_);
+        return threads_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::thread::id> threads_;
+};
+
+struct RefresherFixture : ::testing::Test {
+    void SetUp() override { state.SetInitialValues(); }
+
+    void Reply(std::string_view text) {
+        ByteQueue queue;
+        for (char byte : text) queue.Push(static_cast<std::uint8_t>(byte));
+        replies.PumpReplyBytes(queue);
+    }
+
+    ArraySources Sources() { return {state, replies, protocolMode, settings, console}; }
+
+    nimbra::testing::TempFolder folder;
+    SettingsFile settings{folder.Path() / "nimbra.ini"};
+    AcquisitionState state;
+    ReplyAssembler replies;
+    std::atomic<int> protocolMode{0};
+    ThreadRecordingConsole console;
+};
+
+TEST_F(RefresherFixture, CyclesShowTheDecodedFrameUntilStopped) {
+    state.Modify([](AcquisitionData& data) {
+        data.geometry = {.arraySampleWidth = 2,
+                         .arrayColumns = 3,
+                         .arrayRows = 2,
+                         .arrayWindowColumns = 3,
+                         .arrayWindowRows = 2};
+        for (int i = 0; i < 6; ++i) data.rawArray[i] = 100 + i;
+    });
+    ArrayRefresher refresher(Sources(), {});
+    refresher.Start();
+    ArraySnapshot snapshot;
+    ASSERT_TRUE(WaitUntil([&] { return refresher.TakeSnapshot(snapshot) && snapshot.columns == 3; }));
+    EXPECT_EQ(snapshot.rows, 2);
+    EXPECT_EQ(snapshot.display[5], 105);
+    EXPECT_EQ(snapshot.grid.Cell(2, 3).background, (Rgb{255, 8, 8}));
+    refresher.Stop();
+    EXPECT_FALSE(refresher.Running());
+}
+
+TEST_F(RefresherFixture, ReadsTheBridgeRepliesInTheI2cModes) {
+    settings.WriteString(kNimbraSection, "16Bit", "1");
+    Reply("$ 012CFFFF#OK");
+    protocolMode = 1;
+    ArrayRefresher refresher(Sources(), {});
+    refresher.Start();
+    ArraySnapshot snapshot;
+    ASSERT_TRUE(WaitUntil([&] { return refresher.TakeSnapshot(snapshot) && snapshot.display[1] == 65535; }));
+    EXPECT_EQ(snapshot.display[0], 300);
+}
+
+// A START right after a STOP waits for the old thread's last cycle: the cycles come from one thread
+// after another, never from two in turn.
+TEST_F(RefresherFixture, StartRightAfterStopNeverLeavesTwoThreads) {
+    Reply("$ 0001#OK");
+    protocolMode = 2;
+    ArrayRefresher refresher(Sources(), {});
+    for (int round = 0; round < 20; ++round) {
+        refresher.Start();
+        const std::uint64_t cycles = refresher.Cycles();
+        ASSERT_TRUE(WaitUntil([&] { return refresher.Cycles() > cycles; }));
+        refresher.Stop();
+    }
+    refresher.Start();
+    const std::uint64_t cycles = refresher.Cycles();
+    ASSERT_TRUE(WaitUntil([&] { return refresher.Cycles() > cycles + 5; }));
+    refresher.Stop();
+
+    const std::vector<std::thread::id> threads = console.Threads();
+    std::vector<std::thread::id> finished;
+    for (std::size_t i = 1; i < threads.size(); ++i) {
+        if (threads[i] == threads[i - 1]) continue;
+        finished.push_back(threads[i - 1]);
+        EXPECT_EQ(std::count(finished.begin(), finished.end(), threads[i]), 0)
+            << "a stopped thread cycled again after its successor started";
+    }
+}
+
+// A cycle over the same input computes the same picture: the window repaints only for new input.
+TEST_F(RefresherFixture, OnlyNewInputAsksForARepaint) {
+    ArrayRefresher refresher(Sources(), {});
+    refresher.Start();
+    ASSERT_TRUE(WaitUntil([&] { return refresher.Cycles() >= 2; }));
+    ArraySnapshot snapshot;
+    refresher.TakeSnapshot(snapshot);
+    const std::uint64_t cycles = refresher.Cycles();
+    ASSERT_TRUE(WaitUntil([&] { return refresher.Cycles() > cycles + 3; }));
+    EXPECT_FALSE(refresher.TakeSnapshot(snapshot));
+
+    state.Modify([](AcquisitionData& data) { data.rawArray[0] = 42; });
+    ASSERT_TRUE(WaitUntil([&] { return refresher.TakeSnapshot(snapshot) && snapshot.display[0] == 42; }));
+}
+
+TEST_F(RefresherFixture, ChangesBetweenCyclesReachTheNextSnapshot) {
+    ArrayRefresher refresher(Sources(), {});
+    ArraySnapshot snapshot;
+    ASSERT_TRUE(refresher.TakeSnapshot(snapshot));
+    EXPECT_FALSE(refresher.TakeSnapshot(snapshot)) << "nothing changed since the last take";
+    refresher.Change([](ArrayAnalysis& analysis) { analysis.SetOffset(7); });
+    refresher.SetCellOptions({.displayChannels = true});
+    refresher.Start();
+    ASSERT_TRUE(
+        WaitUntil([&] { return refresher.TakeSnapshot(snapshot) && snapshot.grid.Cell(1, 1).text == "7"; }));
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/countdown_sound.h"
+#include "app/demo9.h"
+#include "app/simulated_port.h"
+#include "link/byte_queue.h"
+#include "link/qt_serial_port.h"
+#include "settings/settings_location.h"
+#include "tests/support/temp_folder.h"
+#include "views/array/array_grid.h"
+#include "views/array/array_view_factory.h"
+#include "views/array/c2array.h"
+
+using namespace nimbra;
+
+namespace {
+
+class NoSound final : public SoundPlayer {
+  public:
+    void Play() override {}
+};
+
+class OnePort final : public PortCatalogue {
+  public:
+    std::vector<PortEntry> Ports() override { return {{SimulatedPort::kPortName, "test port"}}; }
+};
+
+QColor PixelAt(QWidget& widget, QPoint point) {
+    return widget.grab().toImage().pixelColor(point);
+}
+
+}  // namespace
+
+class ArrayViewTest : public QObject {
+    Q_OBJECT
+
+  private:
+    struct Bench {
+        QTemporaryDir folder;
+        SettingsFile settings{(folder.path() + "/nimbra.ini").toStdString()};
+        AcquisitionState state;
+        ReplyAssembler replies;
+        std::atomic<int> protocolMode{0};
+        SharedDeclaredLength declaredLength;
+        int boxClears = 0;
+        QWidget owner;
+    };
+
+    void Open() {
+        ViewServices services{.state = bench_->state,
+                              .replies = bench_->replies,
+                              .protocolMode = bench_->protocolMode,
+                              .declaredLength = bench_->declaredLength,
+                              .settings = bench_->settings,
+                              .sendTwice = [](const std::string&) {},
+                              .clearBox = [this] { ++bench_->boxClears; }};
+        ArrayViewDialogs dialogs{.chooseColour = [this](QWidget&) { return colourChoice_; },
+                                 .chooseCsvFile = [this](QWidget&) { return csvChoice_; }};
+        view_ = std::make_unique<C2Array>(bench_->owner, services, dialogs);
+        view_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+    }
+    template <typename Widget>
+    Widget* Find(const char* name) {
+        auto* widget = view_->findChild<Widget*>(name);
+        if (widget == nullptr) qFatal("no control named %s", name);
+        return widget;
+    }
+    void Click(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+    int Saved(const char* key) { return bench_->settings.GetInt(kNimbraSection, key, -12345); }
+    // A 3 × 2 array of 16-bit values as the decoder leaves it.
+    void DecodedFrame(std::array<int, 6> values) {
+        bench_->state.Modify([&](AcquisitionData& data) {
+            data.geometry = {.arraySampleWidth = 2,
+                             .arrayColumns = 3,
+                             .arrayRows = 2,
+                             .arrayWindowColumns = 3,
+                             .arrayWindowRows = 2};
+            for (int i = 0; i < 6; ++i) data.rawArray[i] = values[i];
+        });
+    }
+    // The grid shows the frame once the refresh thread has read it and the screen tick has come.
+    void WaitForShownValue(int index, int value) {
+        QTRY_VERIFY_WITH_TIMEOUT(view_->Shown().columns == 3 && view_->Shown().display[index] == value,
+                                 10000);
+    }
+    // The middle of data cell (row, column) in the grid's pixels.
+    QPoint CellCentre(int row, int column) {
+        const GridModel& grid = view_->Grid().Model();
+        const int size = grid.ColumnWidth(0);
+        return {(column + 1) * size + size / 2, (row + 1) * size + size / 2};
+    }
+
+    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<C2Array> view_;
+    std::optional<QColor> colourChoice_;
+    QString csvChoice_;
+
+  private slots:
+    void init() {
+        bench_ = std::make_unique<Bench>();
+        bench_->state.SetInitialValues();
+        colourChoice_.reset();
+        csvChoice_.clear();
+    }
+    void cleanup() {
+        view_.reset();
+        bench_.reset();
+    }
+
+    void opensWithTheSavedChoicesAndTheDefaults() {
+        bench_->settings.WriteString(kNimbraSection, "bInvertColor", "1");
+        bench_->settings.WriteString(kNimbraSection, "XBar", "1");
+        bench_->settings.WriteString(kNimbraSection, "GuideSize", "12abc");
+        bench_->settings.WriteString(kNimbraSection, "GridDefault", "-5");
+        bench_->state.Modify([](AcquisitionData& data) {
+            data.screenSizeX = 1024;
+            data.screenSizeY = 600;
+        });
+        Open();
+        QVERIFY(Find<QCheckBox>("invertBox")->isChecked());
+        QVERIFY(Find<QCheckBox>("xBarBox")->isChecked());
+        QVERIFY(!Find<QCheckBox>("yBarBox")->isChecked());
+        QCOMPARE(Find<QLineEdit>("guideSizeBox")->text(), QString("12"));
+        QCOMPARE(Saved("GuideSize"), 12);
+        QCOMPARE(Find<QLineEdit>("defaultBox")->text(), QString("-5"));
+        QCOMPARE(Find<QLineEdit>("minBox")->text(), QString("0"));
+        QCOMPARE(Find<QLineEdit>("maxBox")->text(), QString("255"));
+        QCOMPARE(Find<QSlider>("colourRange")->value(), 400);
+        QVERIFY(!Find<QPushButton>("averageButton")->isEnabled());
+        QCOMPARE(Find<QPushButton>("startButton")->text(), QString("START"));
+        for (const char* list : {"rule1List", "rule2List", "rule3List"}) {
+            QCOMPARE(Find<QComboBox>(list)->count(), 3);
+            QCOMPARE(Find<QComboBox>(list)->itemText(2), QString("Small"));
+        }
+        QCOMPARE(bench_->state.Snapshot().screenSizeX, 800);
+        QCOMPARE(bench_->state.Snapshot().screenSizeY, 480);
+        // The default 21 × 13 grid has 31-pixel cells and grey numbered headers.
+        const GridModel& grid = view_->Grid().Model();
+        QCOMPARE(grid.ColumnCount(), 22);
+        QCOMPARE(grid.ColumnWidth(0), 31);
+        QCOMPARE(grid.Cell(0, 21).text, std::string("21"));
+        QCOMPARE(PixelAt(view_->Grid(), QPoint(31 * 5 + 3, 3)), QColor(100, 100, 100));
+    }
+
+    void eachControlSavesItsKeyTheMomentItChanges() {
+        Open();
+        const std::vector<std::pair<const char*, const char*>> boxes{
+            {"whiteMinusBox", "bWhiteMinus"}, {"invertBox", "bInvertColor"}, {"xGraphBox", "bGraphX"},
+            {"yGraphBox", "bGraphY"},         {"drawingBox", "bDrawing"},    {"axisBox", "bAxis"},
+            {"channelsBox", "bChannel"},      {"xBarBox", "XBar"},           {"yBarBox", "YBar"}};
+        for (const auto& [box, key] : boxes) {
+            Click(box);
+            QCOMPARE(Saved(key), 1);
+            Click(box);
+            QCOMPARE(Saved(key), 0);
+        }
+        auto* guide = Find<QLineEdit>("guideSizeBox");
+        guide->clear();
+        QTest::keyClicks(guide, "-17");
+        QCOMPARE(Saved("GuideSize"), -17);
+
+        // Only a mouse release of the thumb takes the colour range; keys move the thumb alone.
+        auto* range = Find<QSlider>("colourRange");
+        range->setFocus();
+        QTest::keyClick(range, Qt::Key_Right);
+        QCOMPARE(Saved("ColorRange"), -12345);
+        range->setSliderDown(true);
+        range->setValue(1000);
+        range->setSliderDown(false);
+        QCOMPARE(Saved("ColorRange"), 1000);
+        // PEAK and JITTER are not kept.
+        Click("peakBox");
+        QCOMPARE(bench_->settings.GetString(kNimbraSection, "PEAK", "none", 10), std::string("none"));
+    }
+
+    void peakAndJitterExcludeEachOtherAndJitterEnablesTheAverage() {
+        Open();
+        Click("peakBox");
+        QVERIFY(!Find<QPushButton>("averageButton")->isEnabled());
+        Click("jitterBox");
+        QVERIFY(!Find<QCheckBox>("peakBox")->isChecked());
+        QVERIFY(Find<QPushButton>("averageButton")->isEnabled());
+        Click("peakBox");
+        QVERIFY(!Find<QCheckBox>("jitterBox")->isChecked());
+        QVERIFY(!Find<QPushButton>("averageButton")->isEnabled());
+    }
+
+    void startAndStopTwiceQuicklyEndsStoppedWithTheGuideBoxBack() {
+        Open();
+        Click("startButton");
+        QCOMPARE(Find<QPushButton>("startButton")->text(), QString("STOP"));
+        QVERIFY(!Find<QLineEdit>("guideSizeBox")->isEnabled());
+        QVERIFY(view_->IsRefreshing());
+        Click("startButton");
+        Click("startButton");
+        Click("startButton");
+        QCOMPARE(Find<QPushButton>("startButton")->text(), QString("START"));
+        QVERIFY(Find<QLineEdit>("guideSizeBox")->isEnabled());
+        QVERIFY(!view_->IsRefreshing());
+    }
+
+    void theCloseButtonStopsHidesAndClearsTheBoxAfterItsWait() {
+        Open();
+        Click("closeButton");
+        QCOMPARE(Find<QPushButton>("startButton")->text(), QString("START"));
+        QTRY_VERIFY(!view_->isVisible());
+        QCOMPARE(bench_->boxClears, 1);
+        QVERIFY(!view_->IsRefreshing());
+
+        view_->show();
+        Click("startButton");
+        Click("closeButton");
+        QVERIFY(!view_->IsRefreshing());
+        QTRY_VERIFY(!view_->isVisible());
+    }
+
+    void cellsTakeTheirColoursFromTheDecodedFrame() {
+        DecodedFrame({0, 10, 100, -50, 109, 200});
+        Open();
+        Click("startButton");
+        WaitForShownValue(5, 200);
+        QGuiApplication::processEvents();
+        QCOMPARE(PixelAt(view_->Grid(), CellCentre(0, 0)), QColor(255, 253, 253));
+        QCOMPARE(PixelAt(view_->Grid(), CellCentre(0, 2)), QColor(255, 20, 20));
+        QCOMPARE(PixelAt(view_->Grid(), CellCentre(1, 0)), QColor(138, 138, 255));
+        QCOMPARE(PixelAt(view_->Grid(), CellCentre(1, 1)), QColor(255, 255, 255));
+        QCOMPARE(Find<QLineEdit>("minBox")->text(), QString("-50"));
+        QCOMPARE(Find<QLineEdit>("maxBox")->text(), QString("200"));
+        QCOMPARE(Find<QLineEdit>("infoBox")->text(), QString(""));
+
+        // A rule paints what it matches; the colour comes from the picker.
+        colourChoice_ = QColor(0, 200, 0);
+        Click("rule1Button");
+        Find<QComboBox>("rule1List")->setCurrentIndex(1);
+        auto* threshold = Find<QLineEdit>("rule1Box");
+        threshold->clear();
+        QTest::keyClicks(threshold, "150");
+        QTRY_COMPARE(PixelAt(view_->Grid(), CellCentre(1, 2)), QColor(0, 200, 0));
+        QCOMPARE(PixelAt(view_->Grid(), CellCentre(0, 2)), QColor(255, 20, 20));
+    }
+
+    void theOverlayDrawsOverTheCells() {
+        DecodedFrame({100, 0, 0, 0, 0, 0});
+        bench_->settings.WriteString(kNimbraSection, "XBar", "1");
+        Open();
+        Click("startButton");
+        WaitForShownValue(0, 100);
+        // The layout changed to 3 × 2: the X bar of column 0 hangs from the top of the data area.
+        const GridModel& grid = view_->Grid().Model();
+        const int size = grid.ColumnWidth(0);
+        QTRY_COMPARE(PixelAt(view_->Grid(), QPoint(size + size / 2, size + 50)), QColor(2, 163, 94));
+        Click("xBarBox");
+        QTRY_VERIFY(PixelAt(view_->Grid(), QPoint(size + size / 2, size + 50)) != QColor(2, 163, 94));
+    }
+
+    void saveWritesTheShownValuesOrSaysWhyItCannot() {
+        DecodedFrame({1, -2, 3, 40, 50, 60});
+        Open();
+        Click("startButton");
+        WaitForShownValue(5, 60);
+        Click("startButton");
+        csvChoice_ = bench_->folder.path() + "/array.csv";
+        Click("saveButton");
+        QCOMPARE(nimbra::testing::ReadText(csvChoice_.toStdString()),
+                 std::string(",1,-2,3\r\n,40,50,60\r\n"));
+
+        csvChoice_ = bench_->folder.path() + "/missing/array.csv";
+        Click("saveButton");
+        auto* box = view_->findChild<QMessageBox*>("saveErrorBox");
+        QVERIFY(box != nullptr);
+        QVERIFY(box->text().contains("missing/array.csv"));
+        QVERIFY(!QFile::exists(csvChoice_));
+
+        // Cancelling the dialog writes nothing.
+        csvChoice_.clear();
+        Click("saveButton");
+    }
+
+    void theMainWindowsArrayBoxShowsTheSimulatedDevicesArray() {
+        OnePort ports;
+        NoSound sound;
+        QtSerialPortBackend backend;
+        DeviceLink link(backend);
+        ProcessConsoleOutput console;
+        Demo_9 window({bench_->settings, link, bench_->state, console, ports, sound});
+        window.SetViewFactory(ViewKind::Array, MakeArrayView);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(window.findChild<QAbstractButton*>("runButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(bench_->state.Snapshot().framesDecoded > 10, 10000);
+        QTest::mouseClick(window.findChild<QCheckBox*>("arrayBox"), Qt::LeftButton);
+        auto* view = window.findChild<C2Array*>("arrayView");
+        QVERIFY(view != nullptr);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->x(), window.frameGeometry().right() + 1);
+        // The cells change as frames arrive: the simulated array is noisy.
+        QTRY_VERIFY_WITH_TIMEOUT(view->Shown().frameMax > 0, 10000);
+        const std::int32_t first = view->Shown().display[0];
+        QTRY_VERIFY_WITH_TIMEOUT(view->Shown().display[0] != first, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->PaintCount() > 5, 10000);
+
+        QTest::mouseClick(window.findChild<QCheckBox*>("arrayBox"), Qt::LeftButton);
+        QVERIFY(!view->isVisible());
+        QVERIFY(!view->IsRefreshing());
+        QTest::mouseClick(window.findChild<QAbstractButton*>("runButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.Controller().IsIdle() && !link.flags.portOpen, 10000);
+    }
+};
+
+QTEST_MAIN(ArrayViewTest)
+#include "array_view_test.moc"
