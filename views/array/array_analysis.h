@@ -120,6 +120,8 @@ class ArrayAnalysis {
 
   private:
     void LayoutGrid();
+    // Everything of ClearAnalysis but the shared state's touch history.
+    void ResetCells();
 
     std::array<std::int32_t, kRawArrayCells> values_{};
     std::array<std::int32_t, kRawArrayCells> display_{};
