@@ -152,8 +152,10 @@ void Demo_9::Initialise() {
     healthTimer_->start(1000);
 
     // Handlers are connected last, so that filling the controls above saves nothing it need not.
-    connect(portList_, &QComboBox::activated, this,
-            [this](int index) { services_.settings.WriteInt(kNimbraSection, "ComPortBox", index); });
+    connect(portList_, &QComboBox::activated, this, [this](int index) {
+        commandLinePortPicked_ = false;
+        services_.settings.WriteInt(kNimbraSection, "ComPortBox", index);
+    });
     connect(baudList_, &QComboBox::activated, this,
             [this](int index) { services_.settings.WriteInt(kNimbraSection, "BaudRate", index); });
     connect(modelList_, &QComboBox::activated, this,
@@ -205,6 +207,15 @@ void Demo_9::FillPortList() {
         portList_->addItem(port.name);
         portList_->setItemData(portList_->count() - 1, port.description, Qt::ToolTipRole);
     }
+    // A pseudo-terminal or a device path is not among the system's ports.
+    if (!commandLinePort_.isEmpty() && portList_->findText(commandLinePort_) < 0) {
+        portList_->addItem(commandLinePort_);
+        portList_->setItemData(portList_->count() - 1, "Named on the command line", Qt::ToolTipRole);
+    }
+    if (commandLinePortPicked_) {
+        portList_->setCurrentIndex(portList_->findText(commandLinePort_));
+        return;
+    }
     // A saved entry that is no longer listed selects nothing, so that RUN asks for a port instead of
     // opening whichever adapter took its place.
     const int saved = services_.settings.GetInt(kNimbraSection, "ComPortBox", 0);
@@ -247,9 +258,39 @@ void Demo_9::ApplyProtocolControls(int protocolMode) {
 
 void Demo_9::OnProtocolChanged(int index) {
     services_.settings.WriteInt(kNimbraSection, "protocolCombo", index);
-    services_.link.flags.protocolMode = index;
-    ApplyProtocolControls(index);
+    UseProtocol(index);
+}
+
+void Demo_9::UseProtocol(int protocolMode) {
+    services_.link.flags.protocolMode = protocolMode;
+    ApplyProtocolControls(protocolMode);
     if (services_.link.flags.IsStopped()) UpdateI2cPanel();
+}
+
+void Demo_9::ApplyStartupOptions(const StartupOptions& options) {
+    // Only the handlers of the user's own actions save: selecting entries here saves nothing.
+    if (options.port) {
+        commandLinePort_ = QString::fromStdString(*options.port);
+        commandLinePortPicked_ = true;
+        FillPortList();
+    }
+    if (options.protocolMode) {
+        protocolList_->setCurrentIndex(*options.protocolMode);
+        UseProtocol(*options.protocolMode);
+    }
+    if (options.baudIndex) baudList_->setCurrentIndex(*options.baudIndex);
+    if (options.run) OnRunClicked();
+    if (options.playFile) StartPlayback(QString::fromStdString(*options.playFile));
+    // After RUN: the screen view's mode command then reaches the device once its port is open.
+    for (const ViewKind kind : options.views) {
+        const auto index = static_cast<std::size_t>(kind);
+        if (!viewFactories_[index]) {
+            qWarning("nimbra: the %s view is not available in this build",
+                     std::string(kViewNames[index]).c_str());
+            continue;
+        }
+        if (!viewBoxes_[index]->isChecked()) viewBoxes_[index]->click();
+    }
 }
 
 PortChoice Demo_9::ChosenPort() {
@@ -303,6 +344,7 @@ void Demo_9::OnViewToggled(ViewKind kind, bool checked) {
             const LiveViewFactory& factory = viewFactories_[static_cast<int>(kind)];
             if (!factory) return;
             view = factory(*this, ServicesFor(kind));
+            lastPaints_[static_cast<int>(kind)] = view->PaintCount();
         }
         if (kind == ViewKind::Screen) SendTwice(view->WantsLineMode() ? "n" : "m");
         QWidget& window = view->Window();
@@ -370,7 +412,10 @@ void Demo_9::OnPlayButton() {
         ShowPlaying(false);
         return;
     }
-    const QString file = services_.chooseFile(*this, FileDialogKind::OpenPlayback);
+    StartPlayback(services_.chooseFile(*this, FileDialogKind::OpenPlayback));
+}
+
+void Demo_9::StartPlayback(const QString& file) {
     std::string error;
     const bool playing = !file.isEmpty() && playback_->Start(file.toStdString(), error);
     if (!playing) services_.link.flags.stopped = 1;
@@ -462,13 +507,30 @@ void Demo_9::ReportLinkHealth() {
             .arg(bytes - lastBytes_)
             .arg(bad)
             .arg(dropped)
-            .arg(skippedWhilePaused);
+            .arg(skippedWhilePaused) +
+        PaintRates();
     runButton_->setToolTip(health);
     const bool receiving = frames != lastFrames_ || bytes != lastBytes_;
     lastFrames_ = frames;
     lastBytes_ = bytes;
     if (services_.link.flags.IsStopped() || !receiving) return;
     if (++healthTicks_ % kHealthLinePeriod == 0) orvel_printf(" link: %s\n", health.toUtf8().constData());
+}
+
+QString Demo_9::PaintRates() {
+    QString rates;
+    for (int kind = 0; kind < kViewKinds; ++kind) {
+        if (!views_[kind]) continue;
+        const std::uint64_t paints = views_[kind]->PaintCount();
+        if (views_[kind]->Window().isVisible()) {
+            const std::string_view name = kViewNames[kind];
+            rates += QString(" | %1 %2/s")
+                         .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
+                         .arg(paints - lastPaints_[kind]);
+        }
+        lastPaints_[kind] = paints;
+    }
+    return rates;
 }
 
 bool Demo_9::eventFilter(QObject* watched, QEvent* event) {

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 
+#include "app/command_line.h"
 #include "app/i2c_panel.h"
 #include "app/live_view.h"
 #include "app/port_catalogue.h"
 #include "app/simulated_port.h"
+#include "app/view_kind.h"
 #include "link/acquisition_state.h"
 #include "link/device_link.h"
 #include "link/playback.h"
@@ -35,8 +37,6 @@ enum class FileDialogKind { SaveRecording, OpenPlayback };
 // Asks the user for a packet file; an empty text when the dialog was cancelled.
 using FileChooser = std::function<QString(QWidget& parent, FileDialogKind kind)>;
 QString AskForPacketFile(QWidget& parent, FileDialogKind kind);
-
-enum class ViewKind { Channel, Screen, Array };
 
 // What the main window works with; the application creates these once.
 struct MainWindowServices {
@@ -63,6 +63,9 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     // Sends the text, and again 100 ms later, while a run is active; for the views' device commands.
     void SendTwice(const std::string& text);
     void SetViewFactory(ViewKind kind, LiveViewFactory factory);
+    // The command line's choices, made through the controls' own handlers once the window is shown,
+    // but not saved: they hold for this run only.
+    void ApplyStartupOptions(const StartupOptions& options);
 
     RunController& Controller() { return *controller_; }
 
@@ -94,6 +97,7 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     void UpdateI2cPanel();
     void ApplyProtocolControls(int protocolMode);
     void OnProtocolChanged(int index);
+    void UseProtocol(int protocolMode);
     void OnRunClicked();
     void OnTimerEditChanged(const QString& text);
     void OnMessageClicked(bool checked);
@@ -106,9 +110,13 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     void ShowPlaying(bool playing);
     void OnRecordButton();
     void OnPlayButton();
+    void StartPlayback(const QString& file);
     void OnCloseButton();
     void EndWhenStopped();
     void ReportLinkHealth();
+    // " | data 60/s | array 58/s": the paints of each view on the screen since the last call, a second
+    // ago.
+    QString PaintRates();
     PortChoice ChosenPort();
     template <typename Action>
     void OnGuiThread(Action action);
@@ -118,8 +126,12 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     SimulatedPort simulatedPort_;
     std::unique_ptr<RunController> controller_;
     std::unique_ptr<Playback> playback_;
-    std::array<LiveViewFactory, 3> viewFactories_;
-    std::array<std::unique_ptr<LiveView>, 3> views_;
+    std::array<LiveViewFactory, kViewKinds> viewFactories_;
+    std::array<std::unique_ptr<LiveView>, kViewKinds> views_;
+    // A port named on the command line stays in the port list for the whole run, and stays picked
+    // through the list's refills until the user picks an entry.
+    QString commandLinePort_;
+    bool commandLinePortPicked_ = false;
     QPointer<QMessageBox> errorBox_;
     QImage panel_;
     bool consoleOpen_ = false;
@@ -131,7 +143,7 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     QComboBox* baudList_ = nullptr;
     QComboBox* protocolList_ = nullptr;
     FaceButton* runButton_ = nullptr;
-    std::array<QCheckBox*, 3> viewBoxes_{};
+    std::array<QCheckBox*, kViewKinds> viewBoxes_{};
     QCheckBox* sixteenBitBox_ = nullptr;
     QCheckBox* messageBox_ = nullptr;
     QCheckBox* timerBox_ = nullptr;
@@ -154,6 +166,7 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     QTimer* healthTimer_ = nullptr;
     std::uint64_t lastFrames_ = 0;
     std::uint64_t lastBytes_ = 0;
+    std::array<std::uint64_t, kViewKinds> lastPaints_{};
     int healthTicks_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ class LiveView {
     virtual void SetRunning(bool running) = 0;
     // The screen view asks the device for its line mode ("n") instead of the dot mode ("m").
     virtual bool WantsLineMode() const { return false; }
+    // Repaints of the view so far; the main window shows the rate. Read on the GUI thread.
+    virtual std::uint64_t PaintCount() const = 0;
 };
 
 // What a view reads, keeps and sends, and its way back to the main window. The main window outlives

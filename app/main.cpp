@@ -1,5 +1,9 @@
 #include <QApplication>
+#include <cstdio>
+#include <string_view>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/countdown_sound.h"
 #include "app/demo9.h"
 #include "app/port_catalogue.h"
@@ -8,6 +12,18 @@
 #include "settings/settings_location.h"
 
 int main(int argc, char** argv) {
+    // Read before anything opens, so that help and mistakes need no display.
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const nimbra::CommandLine commandLine = nimbra::ParseCommandLine(arguments);
+    if (commandLine.helpWanted) {
+        std::fputs(nimbra::CommandLineHelp().c_str(), stdout);
+        return 0;
+    }
+    if (!commandLine.error.empty()) {
+        std::fprintf(stderr, "nimbra: %s (see nimbra --help)\n", commandLine.error.c_str());
+        return 2;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName("NIMBRA");
     QApplication::setFont(QFont("DejaVu Sans", 8));
@@ -22,6 +38,9 @@ int main(int argc, char** argv) {
     nimbra::diag::SetConsoleOpener(nimbra::diag::ConsoleWindow::OpenConsoleWindow);
 
     nimbra::Demo_9 window({settings, link, state, console, ports, sound});
+    // The live views' factories are set here, before the command line's --view asks for them.
+
     window.show();
+    window.ApplyStartupOptions(commandLine.options);
     return application.exec();
 }

@@ -1,6 +1,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,8 +23,10 @@
 #include "diag/console_window.h"
 #include "link/frame_format.h"
 #include "link/qt_serial_port.h"
+#include "link/record_encoder.h"
 #include "settings/settings_location.h"
 #include "tests/link/fake_serial_port.h"
+#include "tests/support/run_process.h"
 #include "tests/support/wait_until.h"
 
 using namespace nimbra;
@@ -63,11 +66,13 @@ class FakeView final : public LiveView {
     }
     void SetRunning(bool running) override { running_ = running; }
     bool WantsLineMode() const override { return lineMode; }
+    std::uint64_t PaintCount() const override { return paints; }
     ViewServices services;
     std::function<void()> onDestroyed;
     bool running_ = false;
     int startStops = 0;
     bool lineMode = false;
+    std::uint64_t paints = 0;
 
   private:
     QWidget window_;
@@ -125,6 +130,12 @@ class MainWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }
     std::string SettingsPath() const { return (bench_->folder.path() + "/nimbra.ini").toStdString(); }
+    QByteArray SettingsBytes() const {
+        QFile file(QString::fromStdString(SettingsPath()));
+        if (!file.open(QIODevice::ReadOnly)) qFatal("no settings file");
+        return file.readAll();
+    }
+    QString HealthLine() { return Button("runButton")->toolTip(); }
     template <typename Widget>
     Widget* Find(const char* name) {
         auto* widget = window_->findChild<Widget*>(name);
@@ -737,6 +748,180 @@ class MainWindowTest : public QObject {
         for (const bool portOpen : freed) QCOMPARE(portOpen, runStillUpWhenViewsGo);
         window_.reset();
         QVERIFY(!link_->flags.portOpen);
+    }
+
+    // The command line makes the user's clicks, and saves none of them.
+    void startupOptionsRunTheSimulatedDeviceWithAViewAndSaveNothing() {
+        Open(true);
+        bench_->ports.ports = {{"ttyNIMBRA0", "an adapter"}, {SimulatedPort::kPortName, "test port"}};
+        ComeToPortList();
+        Choose("protocolList", 1);
+        QCOMPARE(Find<QComboBox>("portList")->currentText(), QString("ttyNIMBRA0"));
+        const QByteArray saved = SettingsBytes();
+
+        FakeView* made = nullptr;
+        window_->SetViewFactory(ViewKind::Array, [&made](QWidget& owner, ViewServices services) {
+            auto view = std::make_unique<FakeView>(owner, std::move(services));
+            made = view.get();
+            return view;
+        });
+        StartupOptions options;
+        options.port = SimulatedPort::kPortName;
+        options.protocolMode = 0;
+        options.baudIndex = 10;
+        options.run = true;
+        options.views = {ViewKind::Array, ViewKind::Screen};
+        window_->ApplyStartupOptions(options);
+
+        QCOMPARE(Find<QComboBox>("portList")->currentText(), QString(SimulatedPort::kPortName));
+        QCOMPARE(Find<QComboBox>("protocolList")->currentText(), QString("UART"));
+        QCOMPARE(link_->flags.protocolMode.load(), 0);
+        QVERIFY(Button("cmdButton")->isEnabled());
+        QCOMPARE(Find<QComboBox>("baudList")->currentText(), QString("500000"));
+        QVERIFY(Find<QCheckBox>("arrayBox")->isChecked());
+        QVERIFY(made != nullptr);
+        QVERIFY(made->Window().isVisible());
+        QVERIFY(made->running_);
+        QCOMPARE(made->startStops, 1);
+        // No factory for the screen view: its box stays clear rather than claiming an open view.
+        QVERIFY(!Find<QCheckBox>("screenBox")->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(FramesDecoded(bench_->state) > 10, 10000);
+        QVERIFY(link_->flags.portOpen);
+        Settle();
+        QCOMPARE(Button("runButton")->UpFace(), 501);
+
+        Click("runButton");
+        WaitForRunFace(498);
+        QCOMPARE(SettingsBytes(), saved);
+    }
+
+    // A pseudo-terminal or a device path is not among the listed ports; it is listed for this run and
+    // stays picked through the list's refills until the user picks another entry.
+    void aStartupPortOutsideTheListIsOfferedUntilTheUserPicksAnother() {
+        Open();
+        const QByteArray saved = SettingsBytes();
+        StartupOptions options;
+        options.port = "/dev/pts/77";
+        options.baudIndex = 0;
+        window_->ApplyStartupOptions(options);
+        auto* list = Find<QComboBox>("portList");
+        ComeToPortList();
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->currentText(), QString("/dev/pts/77"));
+
+        Click("runButton");
+        QVERIFY(bench_->device.WaitForWritten("rr", std::chrono::seconds(5)));
+        QCOMPARE(QString::fromStdString(link_->serial.PortName()), QString("/dev/pts/77"));
+        QCOMPARE(bench_->fakeBackend.lastBaudRate, 9600);
+        Click("runButton");
+        Settle();
+        QCOMPARE(SettingsBytes(), saved);
+
+        Choose("portList", 0);
+        QCOMPARE(Saved("ComPortBox"), 0);
+        ComeToPortList();
+        QCOMPARE(list->currentText(), QString("fake0"));
+        QCOMPARE(list->count(), 2);
+    }
+
+    void aStartupRecordingPlaysAsThePlayButtonWould() {
+        Open();
+        const QString recording = bench_->folder.path() + "/run.dat";
+        QFile file(recording);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 5; ++i) {
+            const std::vector<std::uint8_t> frame = EncodeFrame(RecordEncoder().Message("hello").Take());
+            file.write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
+        }
+        file.close();
+        const QByteArray saved = SettingsBytes();
+
+        StartupOptions options;
+        options.playFile = recording.toStdString();
+        window_->ApplyStartupOptions(options);
+        QCOMPARE(Button("playButton")->text(), QString("Stop"));
+        QVERIFY(!link_->flags.IsStopped());
+        QTRY_COMPARE_WITH_TIMEOUT(Button("playButton")->text(), QString("Play"), 20000);
+        QCOMPARE(FramesDecoded(bench_->state), std::uint64_t{5});
+        QCOMPARE(SettingsBytes(), saved);
+    }
+
+    // Help and mistakes are answered before the program needs a display: with a display system that
+    // does not exist, opening a window would end the program otherwise.
+    void helpAndMistakesEndTheProgramBeforeAnyWindow_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "usage: nimbra [--port NAME]"
+                              << "";
+        QTest::newRow("unknown option") << QStringList{"--colour", "red"} << 2 << ""
+                                        << "nimbra: unknown option '--colour' (see nimbra --help)\n";
+        QTest::newRow("bad baud rate") << QStringList{"--baud", "1234"} << 2 << ""
+                                       << "nimbra: --baud takes one of the baud list's rates";
+        QTest::newRow("missing value") << QStringList{"--run", "--port"} << 2 << ""
+                                       << "nimbra: --port needs a value (see nimbra --help)\n";
+        QTest::newRow("unknown view") << QStringList{"--view", "array,charts"} << 2 << ""
+                                      << "not 'charts' (see nimbra --help)\n";
+    }
+    void helpAndMistakesEndTheProgramBeforeAnyWindow() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const QString settings = bench_->folder.path() + "/untouched.ini";
+        std::vector<std::string> command = {"QT_QPA_PLATFORM=nowhere", "NIMBRA_INI=" + settings.toStdString(),
+                                            NIMBRA_PATH};
+        for (const QString& argument : arguments) command.push_back(argument.toStdString());
+        const testing::ProcessResult result = testing::RunProcess("/usr/bin/env", command);
+        QVERIFY2(result.exitCode == exitCode, result.err.c_str());
+        QVERIFY2(QString::fromStdString(result.out).startsWith(out), result.out.c_str());
+        QVERIFY2(err.isEmpty() ? result.err.empty() : QString::fromStdString(result.err).contains(err),
+                 result.err.c_str());
+        QVERIFY(!QFile::exists(settings));
+    }
+
+    void theHealthLineShowsThePaintsPerSecondOfEachShownView() {
+        Open();
+        FakeView* data = OpenFakeView(ViewKind::Channel, "dataBox");
+        FakeView* array = OpenFakeView(ViewKind::Array, "arrayBox");
+        data->paints = 7;
+        array->paints = 120;
+        const QString idle = "0 frames/s, 0 bytes/s, 0 bad frames, 0 dropped frames, 0 skipped while paused";
+        QTRY_COMPARE_WITH_TIMEOUT(HealthLine(), idle + " | data 7/s | array 120/s", 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(HealthLine(), idle + " | data 0/s | array 0/s", 10000);
+
+        // A hidden view is not painting: it leaves the line, and comes back counting from where it was.
+        QTest::mouseClick(Find<QCheckBox>("arrayBox"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(HealthLine(), idle + " | data 0/s", 10000);
+        QTest::mouseClick(Find<QCheckBox>("arrayBox"), Qt::LeftButton);
+        array->paints += 60;
+        QTRY_COMPARE_WITH_TIMEOUT(HealthLine(), idle + " | data 0/s | array 60/s", 10000);
+    }
+
+    void theConsolesLinkLineShowsThePaintsPerSecondToo() {
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(bench_->folder.path());
+        const auto goBack = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+        Open(true);
+        QTest::mouseClick(Find<QCheckBox>("messageBox"), Qt::LeftButton);
+        diag::ConsoleWindow* console = diag::ConsoleWindow::OpenedConsoleWindow();
+        QVERIFY(console != nullptr);
+        FakeView* array = OpenFakeView(ViewKind::Array, "arrayBox");
+        // Some paints every second, as a view keeping up with the frames would.
+        QTimer painter;
+        QObject::connect(&painter, &QTimer::timeout, [array] { ++array->paints; });
+        painter.start(20);
+        Click("runButton");
+        const QRegularExpression linkLine(
+            " link: [0-9]+ frames/s, .* skipped while paused \\| array [0-9]+/s\n");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            console->findChild<QPlainTextEdit*>() &&
+                linkLine.match(console->findChild<QPlainTextEdit*>()->toPlainText()).hasMatch(),
+            30000);
+        Click("runButton");
+        Settle();
+        QTest::mouseClick(Find<QCheckBox>("messageBox"), Qt::LeftButton);
     }
 };
 
