@@ -257,6 +257,9 @@ TEST_F(ArrayAnalysisTest, PeakModeKeepsTheLargestValueOfEachCell) {
 }
 
 TEST_F(ArrayAnalysisTest, JitterModeShowsTheLargestRangeOfEachCell) {
+    SetValue(5, -8);
+    Cycle();
+    ASSERT_EQ(analysis.Figures().minText, "-8");
     analysis.SetJitterMode(true, state);
     analysis.SetOffset(1000);  // the offset is for normal and PEAK values only
     const std::int32_t reads[] = {100, 104, 98, 101};
