@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/byte_queue.h"
+#include "settings/settings_location.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
 
@@ -75,7 +76,7 @@ TEST_F(RefresherFixture, CyclesShowTheDecodedFrameUntilStopped) {
 
 TEST_F(RefresherFixture, ReadsTheBridgeRepliesInTheI2cModes) {
     settings.WriteString(kNimbraSection, "16Bit", "1");
-    Reply("$ 012CFFFF#OK");
+    Reply("$00012CFFFF#OK");
     protocolMode = 1;
     ArrayRefresher refresher(Sources(), {});
     refresher.Start();
@@ -87,7 +88,7 @@ TEST_F(RefresherFixture, ReadsTheBridgeRepliesInTheI2cModes) {
 // A START right after a STOP waits for the old thread's last cycle: the cycles come from one thread
 // after another, never from two in turn.
 TEST_F(RefresherFixture, StartRightAfterStopNeverLeavesTwoThreads) {
-    Reply("$ 0001#OK");
+    Reply("$000001#OK");
     protocolMode = 2;
     ArrayRefresher refresher(Sources(), {});
     for (int round = 0; round < 20; ++round) {
