@@ -53,8 +53,8 @@ bool InsideLimit(WidePoint point) {
 }
 
 // The part of a segment inside the limit square (Liang-Barsky). An end inside the square is kept
-// exactly; a cut end is rounded. long double holds every 64-bit coordinate without loss, so the cut
-// keeps the segment's direction even for ends far outside.
+// exactly; a cut end is rounded. long double holds every 64-bit coordinate without loss on x86-64
+// and AArch64, so the cut keeps the segment's direction even for ends far outside.
 std::optional<std::pair<PixelPoint, PixelPoint>> CutToLimit(WidePoint from, WidePoint to) {
     if (InsideLimit(from) && InsideLimit(to)) return std::pair{PressIntoLimit(from), PressIntoLimit(to)};
     const long double limit = kOverlayPixelLimit;

@@ -35,6 +35,9 @@ OverlayOptions Checked(bool xBar, bool guide, bool axis) {
     return options;
 }
 
+const QColor kPaper(Qt::white);
+const QColor kLabelBoxColour(Qt::black);
+
 // The array view right after opening, column 0 of row 0 showing 100, finger 0 last seen at (400, 240)
 // on an 800 × 480 panel.
 struct Scene {
@@ -62,8 +65,10 @@ struct Scene {
 
     QImage Paint() const {
         QImage image(800, 500, QImage::Format_RGB32);
-        image.fill(Qt::white);
+        image.fill(kPaper);
         QPainter painter(&image);
+        // A label that brought its background box along would show this.
+        painter.setBackground(kLabelBoxColour);
         DrawOverlay(painter, inputs);
         painter.end();
         return image;
@@ -81,8 +86,6 @@ int CountIn(const QImage& image, const QRect& area, const QColor& colour) {
     }
     return count;
 }
-
-const QColor kPaper(Qt::white);
 
 }  // namespace
 
@@ -136,6 +139,7 @@ class OverlayPainterTest : public QObject {
         const QRect labelBox(QPoint(410, 225), QPoint(500, 225 + QFontMetrics(QFont()).height() - 1));
         QVERIFY(CountIn(image, labelBox, yellow) > 0);
         QVERIFY(CountIn(image, labelBox, kPaper) > 0);
+        QCOMPARE(CountIn(image, labelBox, kLabelBoxColour), 0);
         QCOMPARE(CountIn(image, QRect(QPoint(410, 200), QPoint(500, 224)), yellow), 0);
     }
 

@@ -118,12 +118,12 @@ struct BarCase {
     FilledRect expected;
 };
 
-class Bars : public OverlayPlanTest, public ::testing::WithParamInterface<BarCase> {};
+class OverlayBars : public OverlayPlanTest, public ::testing::WithParamInterface<BarCase> {};
 
 // X bars hang |value of row 0| pixels from the top of the data area in the middle third of their
 // column; Y bars reach |value of column 0| pixels right of the header column in the middle third of
 // their row.
-TEST_P(Bars, SpanTheirCellsMiddleThird) {
+TEST_P(OverlayBars, SpanTheirCellsMiddleThird) {
     const BarCase& bar = GetParam();
     Value(bar.row, bar.column) = bar.value;
     inputs.options.xBar = bar.xBar;
@@ -136,7 +136,7 @@ TEST_P(Bars, SpanTheirCellsMiddleThird) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DefaultLayout, Bars,
+    DefaultLayout, OverlayBars,
     ::testing::Values(
         BarCase{"XColumn0", true, 0, 0, 100, {41, 31, 51, 131, kXBarColour}},
         BarCase{"XNegativeHangsToo", true, 0, 0, -100, {41, 31, 51, 131, kXBarColour}},
@@ -195,11 +195,11 @@ struct GuideSizeCase {
     std::int32_t innerLeftX;  // h + g
 };
 
-class GuideSizes : public OverlayPlanTest, public ::testing::WithParamInterface<GuideSizeCase> {};
+class OverlayGuideSizes : public OverlayPlanTest, public ::testing::WithParamInterface<GuideSizeCase> {};
 
 // Cell size and guide number count modulo 256 into 0..255, as 8-bit numbers would: a negative guide
 // number puts the inner lines 256 − |g| pixels in, never outside the data area.
-TEST_P(GuideSizes, CountModulo256) {
+TEST_P(OverlayGuideSizes, CountModulo256) {
     inputs.options.guide = true;
     inputs.headerWidth = GetParam().headerWidth;
     inputs.options.guideSize = GetParam().guideSize;
@@ -211,7 +211,7 @@ TEST_P(GuideSizes, CountModulo256) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Numbers, GuideSizes,
+    Numbers, OverlayGuideSizes,
     ::testing::Values(GuideSizeCase{"Plain", 31, 9, 40}, GuideSizeCase{"Above255", 31, 265, 40},
                       GuideSizeCase{"Exactly256", 31, 256, 31}, GuideSizeCase{"Negative", 31, -9, 278},
                       GuideSizeCase{"MostNegative", 31, INT_MIN, 31}, GuideSizeCase{"WideCell", 287, 9, 40}),
@@ -225,11 +225,11 @@ struct GraphCase {
     PixelPoint yGraphFirst;  // column 0, row 0
 };
 
-class Graphs : public OverlayPlanTest, public ::testing::WithParamInterface<GraphCase> {};
+class OverlayGraphs : public OverlayPlanTest, public ::testing::WithParamInterface<GraphCase> {};
 
 // X-Graph points rise value·cell/scale above their row's top edge, Y-Graph points lie as far right of
 // their column's right edge; divisions truncate toward zero.
-TEST_P(Graphs, ScaleValuesToOneCell) {
+TEST_P(OverlayGraphs, ScaleValuesToOneCell) {
     const GraphCase& graph = GetParam();
     inputs.frameMax = graph.frameMax;
     Value(0, 0) = graph.value;
@@ -250,7 +250,7 @@ TEST_P(Graphs, ScaleValuesToOneCell) {
     EXPECT_EQ(lines[0].penWidth, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(DefaultLayout, Graphs,
+INSTANTIATE_TEST_SUITE_P(DefaultLayout, OverlayGraphs,
                          ::testing::Values(GraphCase{"NoFrameMaxScales50", 0, 25, {46, 16}, {77, 46}},
                                            GraphCase{"NegativeFrameMaxScales50", -7, 25, {46, 16}, {77, 46}},
                                            GraphCase{"FrameMaxRisesOneCell", 100, 100, {46, 0}, {93, 46}},
@@ -301,9 +301,9 @@ struct CrossHairCase {
     const char* label;
 };
 
-class CrossHair : public OverlayPlanTest, public ::testing::WithParamInterface<CrossHairCase> {};
+class OverlayCrossHair : public OverlayPlanTest, public ::testing::WithParamInterface<CrossHairCase> {};
 
-TEST_P(CrossHair, MarksTheNewestPointOnly) {
+TEST_P(OverlayCrossHair, MarksTheNewestPointOnly) {
     const CrossHairCase& cross = GetParam();
     const Rgb colour = kTraceColours[static_cast<std::size_t>(cross.finger)];
     inputs.options.axis = true;
@@ -319,7 +319,7 @@ TEST_P(CrossHair, MarksTheNewestPointOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Panel800x480, CrossHair,
+    Panel800x480, OverlayCrossHair,
     ::testing::Values(
         CrossHairCase{"FlatPointFilledRadius16", 0, 0,
                       Ellipse{372, 235, 404, 267, kTraceColours[0], 2, kTraceColours[0]}, "(400,240)"},
@@ -345,11 +345,11 @@ struct HistoryCase {
     std::size_t lines;
 };
 
-class HistoryWalks : public OverlayPlanTest, public ::testing::WithParamInterface<HistoryCase> {};
+class OverlayHistoryWalks : public OverlayPlanTest, public ::testing::WithParamInterface<HistoryCase> {};
 
 // Entry i holds finger 0 at (i / 2, i % 480), and the plot maps the panel one to one, so every
 // line's end names the entry it came from.
-TEST_P(HistoryWalks, RunFromTheOldestToTheNewestEntry) {
+TEST_P(OverlayHistoryWalks, RunFromTheOldestToTheNewestEntry) {
     const HistoryCase& walk = GetParam();
     for (int index = 0; index < kTouchHistoryEntries; ++index) {
         trace.history[static_cast<std::size_t>(index)] =
@@ -374,7 +374,7 @@ TEST_P(HistoryWalks, RunFromTheOldestToTheNewestEntry) {
     EXPECT_EQ(lines[1].to, pixel((walk.oldest + 1) % kTouchHistoryEntries));
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, HistoryWalks,
+INSTANTIATE_TEST_SUITE_P(Counts, OverlayHistoryWalks,
                          ::testing::Values(HistoryCase{"FullStartsAtWriteIndex", 1200, 700, 700, 699, 1200},
                                            HistoryCase{"FullAtZero", 1200, 0, 0, 1199, 1200},
                                            HistoryCase{"PartialStartsAtZero", 5, 700, 0, 4, 5},
@@ -400,10 +400,11 @@ struct PanelSizeCase {
     std::int32_t screenSizeY;
 };
 
-class UnknownPanelSize : public OverlayPlanTest, public ::testing::WithParamInterface<PanelSizeCase> {};
+class OverlayUnknownPanelSize : public OverlayPlanTest,
+                                public ::testing::WithParamInterface<PanelSizeCase> {};
 
 // A panel size below 1 gives nothing to map onto: neither trace nor cross-hair is drawn.
-TEST_P(UnknownPanelSize, DrawsNoTrace) {
+TEST_P(OverlayUnknownPanelSize, DrawsNoTrace) {
     inputs.options.drawing = true;
     inputs.options.axis = true;
     trace.screenSizeX = GetParam().screenSizeX;
@@ -413,7 +414,7 @@ TEST_P(UnknownPanelSize, DrawsNoTrace) {
     EXPECT_TRUE(Plan().shapes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, UnknownPanelSize,
+INSTANTIATE_TEST_SUITE_P(Sizes, OverlayUnknownPanelSize,
                          ::testing::Values(PanelSizeCase{"ZeroWidth", 0, 480},
                                            PanelSizeCase{"ZeroHeight", 800, 0},
                                            PanelSizeCase{"BothZero", 0, 0},
@@ -441,11 +442,11 @@ struct ShownCellsCase {
     std::size_t yGraphLines;
 };
 
-class ShownCells : public OverlayPlanTest, public ::testing::WithParamInterface<ShownCellsCase> {};
+class OverlayShownCells : public OverlayPlanTest, public ::testing::WithParamInterface<ShownCellsCase> {};
 
 // Only cells inside both the columns × rows grid and the shown values are read (AddressSanitizer
 // checks the reads); a graph line needs two of them.
-TEST_P(ShownCells, LimitWhatIsRead) {
+TEST_P(OverlayShownCells, LimitWhatIsRead) {
     const ShownCellsCase& cells = GetParam();
     std::vector<std::int32_t> shown(cells.shownValues, 5);
     inputs.display = shown;
@@ -462,7 +463,7 @@ TEST_P(ShownCells, LimitWhatIsRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Grids, ShownCells,
+    Grids, OverlayShownCells,
     ::testing::Values(ShownCellsCase{"AllShown", 21, 13, 273, 21, 13, 13, 21},
                       // Rows 0 and 1 (9 cells) only: columns 9.. have one shown cell and no line.
                       ShownCellsCase{"GridBeyondShownValues", 21, 13, 30, 21, 2, 2, 9},
