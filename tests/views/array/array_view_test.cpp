@@ -74,7 +74,11 @@ class ArrayViewTest : public QObject {
         if (widget == nullptr) qFatal("no control named %s", name);
         return widget;
     }
-    void Click(const char* name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+    // Clicks near the left end, where a check box has its indicator.
+    void Click(const char* name) {
+        auto* button = Find<QAbstractButton>(name);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    }
     int Saved(const char* key) { return bench_->settings.GetInt(kNimbraSection, key, -12345); }
     // A 3 × 2 array of 16-bit values as the decoder leaves it.
     void DecodedFrame(std::array<int, 6> values) {
