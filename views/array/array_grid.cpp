@@ -3,23 +3,15 @@
 #include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QVarLengthArray>
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace nimbra {
 
 namespace {
 
-const QColor kGridLineColour(192, 192, 192);
+constexpr Rgb kGridLineColour{192, 192, 192};
 const QColor kOutsideCellsColour(255, 255, 255);
-// Enough for every number a large array shows at once; beyond it the texts are laid out afresh.
-constexpr std::size_t kMaxLaidOutTexts = 4096;
-
-QColor ToQColor(Rgb colour) {
-    return QColor(colour.red, colour.green, colour.blue);
-}
 
 bool SameCell(const GridCell& left, const GridCell& right) {
     return left.text == right.text && left.background == right.background &&
@@ -53,37 +45,28 @@ void FillStarts(std::vector<int>& starts, int count, int (GridModel::*size)(int)
             starts[static_cast<std::size_t>(index)] + std::max((model.*size)(index), 0);
 }
 
-bool AllDataSizesEqual(int count, int (GridModel::*size)(int) const, const GridModel& model) {
-    if (count < 2 || (model.*size)(1) <= 0) return false;
-    for (int index = 2; index < count; ++index)
-        if ((model.*size)(index) != (model.*size)(1)) return false;
-    return true;
+// The cells [first, end) along one axis that overlap [scrolled + header, scrolled + areaSize) of the
+// whole grid, where the header is cell 0 and stays put.
+CellSpan VisibleData(const std::vector<int>& starts, int scrolled, int areaSize) {
+    const int count = static_cast<int>(starts.size()) - 1;
+    if (count < 2) return {1, 1};
+    const int from = starts[1] + scrolled;
+    const int to = scrolled + areaSize;
+    const int first =
+        static_cast<int>(std::upper_bound(starts.begin() + 2, starts.end(), from) - starts.begin()) - 1;
+    const int end = static_cast<int>(std::lower_bound(starts.begin() + first, starts.begin() + count, to) -
+                                     starts.begin());
+    return {first, std::max(end, first)};
 }
 
-// The part of a cell inside its grid lines, which run along its right and bottom edges.
-QRect InsideGridLines(const QRect& cell) {
-    return cell.adjusted(0, 0, -1, -1);
-}
-
-void DrawGridLinesOf(QPainter& painter, const QRect& cell) {
-    painter.setPen(kGridLineColour);
-    painter.drawLine(cell.topRight(), cell.bottomRight());
-    painter.drawLine(cell.bottomLeft(), cell.bottomRight());
-}
-
-QPixmap BlankPixmap(QSize size, qreal ratio) {
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
-}
-
-QRectF InDevicePixels(const QRect& rect, qreal ratio) {
-    return {rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio};
+int Span(const std::vector<int>& starts, CellSpan span) {
+    return starts[static_cast<std::size_t>(span.end)] - starts[static_cast<std::size_t>(span.first)];
 }
 
 }  // namespace
 
-ArrayGrid::ArrayGrid(QWidget* parent) : QAbstractScrollArea(parent) {
+ArrayGrid::ArrayGrid(QWidget* parent)
+    : QAbstractScrollArea(parent), maskLookup_([this](const std::string& text) { return masks_.For(text); }) {
     // Client coordinates are the viewport's; without a frame they are the widget's too.
     setFrameShape(QFrame::NoFrame);
     // Every pixel is painted, so Qt need not clear the viewport first.
@@ -97,7 +80,6 @@ void ArrayGrid::SetModel(const GridModel& model) {
     if (!sameLayout || !SameHeaders(model_, model)) headersStale_ = true;
     model_ = model;
     if (!sameLayout) TakeLayout();
-    dataBackgroundsStale_ = true;
     viewport()->update();
 }
 
@@ -109,11 +91,15 @@ void ArrayGrid::SetAfterPaintHook(std::function<void(QPainter&)> hook) {
 void ArrayGrid::TakeLayout() {
     FillStarts(columnStarts_, model_.ColumnCount(), &GridModel::ColumnWidth, model_);
     FillStarts(rowStarts_, model_.RowCount(), &GridModel::RowHeight, model_);
-    uniformDataCells_ = AllDataSizesEqual(model_.ColumnCount(), &GridModel::ColumnWidth, model_) &&
-                        AllDataSizesEqual(model_.RowCount(), &GridModel::RowHeight, model_);
-    const QSize dataCells(std::max(model_.ColumnCount() - 1, 0), std::max(model_.RowCount() - 1, 0));
-    if (dataBackgrounds_.size() != dataCells) dataBackgrounds_ = QImage(dataCells, QImage::Format_RGB32);
     UpdateScrollBars();
+}
+
+int ArrayGrid::HeaderWidth() const {
+    return columnStarts_.size() > 1 ? columnStarts_[1] : 0;
+}
+
+int ArrayGrid::HeaderHeight() const {
+    return rowStarts_.size() > 1 ? rowStarts_[1] : 0;
 }
 
 void ArrayGrid::UpdateScrollBars() {
@@ -123,63 +109,28 @@ void ArrayGrid::UpdateScrollBars() {
     const QSize largest = maximumViewportSize();
     const QSize area =
         cells.width() <= largest.width() && cells.height() <= largest.height() ? largest : viewport()->size();
-    const int headerWidth = columnStarts_.size() > 1 ? columnStarts_[1] : 0;
-    const int headerHeight = rowStarts_.size() > 1 ? rowStarts_[1] : 0;
     QScrollBar& across = *horizontalScrollBar();
-    across.setRange(0, std::max(columnStarts_.back() - area.width(), 0));
-    across.setPageStep(std::max(area.width() - headerWidth, 1));
+    across.setRange(0, std::max(cells.width() - area.width(), 0));
+    across.setPageStep(std::max(area.width() - HeaderWidth(), 1));
     across.setSingleStep(std::max(model_.ColumnWidth(model_.ColumnCount() - 1), 1));
     QScrollBar& down = *verticalScrollBar();
-    down.setRange(0, std::max(rowStarts_.back() - area.height(), 0));
-    down.setPageStep(std::max(area.height() - headerHeight, 1));
+    down.setRange(0, std::max(cells.height() - area.height(), 0));
+    down.setPageStep(std::max(area.height() - HeaderHeight(), 1));
     down.setSingleStep(std::max(model_.RowHeight(model_.RowCount() - 1), 1));
 }
 
-int ArrayGrid::ColumnX(int column) const {
-    const int start = columnStarts_[static_cast<std::size_t>(column)];
-    return column == 0 ? start : start - horizontalScrollBar()->value();
-}
-
-int ArrayGrid::RowY(int row) const {
-    const int start = rowStarts_[static_cast<std::size_t>(row)];
-    return row == 0 ? start : start - verticalScrollBar()->value();
-}
-
-QRect ArrayGrid::CellRect(int row, int column) const {
-    return {ColumnX(column), RowY(row), model_.ColumnWidth(column), model_.RowHeight(row)};
-}
-
 ArrayGrid::VisibleCells ArrayGrid::FindVisibleCells() const {
-    // The data cells that overlap the viewport right of and below the headers, in whole-grid pixels.
-    const auto visibleRange = [](const std::vector<int>& starts, int scrolled, int areaSize) {
-        const int count = static_cast<int>(starts.size()) - 1;
-        if (count < 2) return std::pair{1, 1};
-        const int from = starts[1] + scrolled;
-        const int to = scrolled + areaSize;
-        const int first =
-            static_cast<int>(std::upper_bound(starts.begin() + 2, starts.end(), from) - starts.begin()) - 1;
-        const int end = static_cast<int>(
-            std::lower_bound(starts.begin() + std::min(first, count), starts.begin() + count, to) -
-            starts.begin());
-        return std::pair{first, std::max(end, first)};
-    };
     const QSize area = viewport()->size();
-    const auto [firstColumn, endColumn] =
-        visibleRange(columnStarts_, horizontalScrollBar()->value(), area.width());
-    const auto [firstRow, endRow] = visibleRange(rowStarts_, verticalScrollBar()->value(), area.height());
-    return {firstColumn, endColumn, firstRow, endRow};
+    return {VisibleData(columnStarts_, horizontalScrollBar()->value(), area.width()),
+            VisibleData(rowStarts_, verticalScrollBar()->value(), area.height())};
 }
 
 void ArrayGrid::paintEvent(QPaintEvent*) {
+    if (masks_.Use(font(), viewport()->logicalDpiX(), viewport()->logicalDpiY())) headersStale_ = true;
     QPainter painter(viewport());
-    const VisibleCells visible = FindVisibleCells();
-    painter.save();
     PaintOutsideCells(painter);
-    PaintDataBackgrounds(painter, visible);
-    PaintGridLines(painter, visible);
-    PaintDataTexts(painter, visible);
+    PaintDataCells(painter);
     PaintHeaders(painter);
-    painter.restore();
     if (afterPaintHook_) afterPaintHook_(painter);
     paintCount_.fetch_add(1, std::memory_order_relaxed);
 }
@@ -196,150 +147,55 @@ void ArrayGrid::PaintOutsideCells(QPainter& painter) const {
             kOutsideCellsColour);
 }
 
-void ArrayGrid::PaintDataBackgrounds(QPainter& painter, const VisibleCells& visible) {
-    if (visible.firstColumn == visible.endColumn || visible.firstRow == visible.endRow) return;
-    if (!uniformDataCells_) {
-        for (int row = visible.firstRow; row < visible.endRow; ++row)
-            for (int column = visible.firstColumn; column < visible.endColumn; ++column)
-                painter.fillRect(CellRect(row, column), ToQColor(model_.Cell(row, column).background));
-        return;
-    }
-    if (dataBackgroundsStale_) {
-        for (int row = 1; row < model_.RowCount(); ++row) {
-            auto* pixels = reinterpret_cast<QRgb*>(dataBackgrounds_.scanLine(row - 1));
-            for (int column = 1; column < model_.ColumnCount(); ++column) {
-                const Rgb colour = model_.Cell(row, column).background;
-                pixels[column - 1] = qRgb(colour.red, colour.green, colour.blue);
-            }
-        }
-        dataBackgroundsStale_ = false;
-    }
-    // One image pixel per cell, scaled by whole cells without smoothing: every cell is one flat colour.
-    const QRect source(visible.firstColumn - 1, visible.firstRow - 1, visible.endColumn - visible.firstColumn,
-                       visible.endRow - visible.firstRow);
-    const QRect target(ColumnX(visible.firstColumn), RowY(visible.firstRow),
-                       source.width() * model_.ColumnWidth(1), source.height() * model_.RowHeight(1));
-    painter.drawImage(target, dataBackgrounds_, source);
+void ArrayGrid::Rasterise(CellSpan columns, CellSpan rows, QImage& image) const {
+    RasteriseCells(model_, columns, rows, kGridLineColour, maskLookup_,
+                   {reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+                    image.bytesPerLine() / static_cast<qsizetype>(sizeof(std::uint32_t))});
 }
 
-void ArrayGrid::PaintGridLines(QPainter& painter, const VisibleCells& visible) const {
-    if (visible.firstColumn == visible.endColumn || visible.firstRow == visible.endRow) return;
-    const int left = ColumnX(visible.firstColumn);
-    const int right = ColumnX(visible.endColumn) - 1;
-    const int top = RowY(visible.firstRow);
-    const int bottom = RowY(visible.endRow) - 1;
-    QVarLengthArray<QLine, 256> lines;
-    for (int column = visible.firstColumn; column < visible.endColumn; ++column) {
-        const int x = ColumnX(column + 1) - 1;
-        lines.append(QLine(x, top, x, bottom));
-    }
-    for (int row = visible.firstRow; row < visible.endRow; ++row) {
-        const int y = RowY(row + 1) - 1;
-        lines.append(QLine(left, y, right, y));
-    }
-    painter.setPen(kGridLineColour);
-    painter.drawLines(lines.constData(), static_cast<int>(lines.size()));
+void ArrayGrid::PaintDataCells(QPainter& painter) {
+    const VisibleCells visible = FindVisibleCells();
+    const QSize extent(Span(columnStarts_, visible.columns), Span(rowStarts_, visible.rows));
+    if (extent.isEmpty()) return;
+    if (dataCells_.width() < extent.width() || dataCells_.height() < extent.height())
+        dataCells_ = QImage(extent.expandedTo(dataCells_.size()), QImage::Format_RGB32);
+    Rasterise(visible.columns, visible.rows, dataCells_);
+    // Cells partly under the headers are drawn whole; the headers cover them afterwards.
+    const QPoint at(
+        columnStarts_[static_cast<std::size_t>(visible.columns.first)] - horizontalScrollBar()->value(),
+        rowStarts_[static_cast<std::size_t>(visible.rows.first)] - verticalScrollBar()->value());
+    painter.drawImage(at, dataCells_, QRect(QPoint(0, 0), extent));
 }
 
-void ArrayGrid::PaintDataTexts(QPainter& painter, const VisibleCells& visible) {
-    for (int row = visible.firstRow; row < visible.endRow; ++row)
-        for (int column = visible.firstColumn; column < visible.endColumn; ++column)
-            DrawCellText(painter, CellRect(row, column), model_.Cell(row, column));
+void ArrayGrid::DrawHeaderImages() {
+    headerRow_ = QImage(columnStarts_.back(), HeaderHeight(), QImage::Format_RGB32);
+    if (!headerRow_.isNull()) Rasterise({0, model_.ColumnCount()}, {0, 1}, headerRow_);
+    headerColumn_ = QImage(HeaderWidth(), rowStarts_.back() - HeaderHeight(), QImage::Format_RGB32);
+    if (!headerColumn_.isNull()) Rasterise({0, 1}, {1, model_.RowCount()}, headerColumn_);
 }
 
 void ArrayGrid::PaintHeaders(QPainter& painter) {
-    if (model_.RowCount() == 0 || model_.ColumnCount() == 0) return;
-    if (headersStale_ || headerRow_.devicePixelRatio() != viewport()->devicePixelRatioF()) {
-        RenderHeaderPixmaps();
+    if (headersStale_) {
+        DrawHeaderImages();
         headersStale_ = false;
     }
     const QSize area = viewport()->size();
-    const int headerWidth = std::min(columnStarts_[1], area.width());
-    const int headerHeight = std::min(rowStarts_[1], area.height());
+    const int headerWidth = std::min(HeaderWidth(), area.width());
+    const int headerHeight = std::min(HeaderHeight(), area.height());
     const int scrolledX = horizontalScrollBar()->value();
     const int scrolledY = verticalScrollBar()->value();
-    const qreal ratio = headerRow_.devicePixelRatio();
 
-    const QRect corner(0, 0, headerWidth, headerHeight);
-    painter.drawPixmap(corner, headerRow_, InDevicePixels(corner, ratio));
-    const int rowEnd = std::min(columnStarts_.back() - scrolledX, area.width());
-    if (rowEnd > headerWidth && !headerRow_.isNull()) {
-        const QRect shown(headerWidth, 0, rowEnd - headerWidth, headerHeight);
-        painter.drawPixmap(shown, headerRow_, InDevicePixels(shown.translated(scrolledX, 0), ratio));
+    if (!headerRow_.isNull()) {
+        painter.drawImage(QPoint(0, 0), headerRow_, QRect(0, 0, headerWidth, headerHeight));
+        const int rowEnd = std::min(columnStarts_.back() - scrolledX, area.width());
+        if (rowEnd > headerWidth)
+            painter.drawImage(QPoint(headerWidth, 0), headerRow_,
+                              QRect(headerWidth + scrolledX, 0, rowEnd - headerWidth, headerHeight));
     }
     const int columnEnd = std::min(rowStarts_.back() - scrolledY, area.height());
-    if (columnEnd > headerHeight && !headerColumn_.isNull()) {
-        const QRect shown(0, headerHeight, headerWidth, columnEnd - headerHeight);
-        painter.drawPixmap(shown, headerColumn_,
-                           InDevicePixels(shown.translated(0, scrolledY - rowStarts_[1]), ratio));
-    }
-}
-
-void ArrayGrid::RenderHeaderPixmaps() {
-    const qreal ratio = viewport()->devicePixelRatioF();
-    const int headerWidth = columnStarts_[1];
-    const int headerHeight = rowStarts_[1];
-    const auto paintCell = [this](QPainter& painter, const QRect& cell, const GridCell& content) {
-        painter.fillRect(cell, ToQColor(content.background));
-        DrawGridLinesOf(painter, cell);
-        DrawCellText(painter, cell, content);
-    };
-
-    headerRow_ = QPixmap();
-    const QSize rowSize(columnStarts_.back(), headerHeight);
-    if (!rowSize.isEmpty()) {
-        headerRow_ = BlankPixmap(rowSize, ratio);
-        QPainter painter(&headerRow_);
-        painter.setFont(font());
-        for (int column = 0; column < model_.ColumnCount(); ++column)
-            paintCell(painter,
-                      QRect(columnStarts_[static_cast<std::size_t>(column)], 0, model_.ColumnWidth(column),
-                            headerHeight),
-                      model_.Cell(0, column));
-    }
-    headerColumn_ = QPixmap();
-    const QSize columnSize(headerWidth, rowStarts_.back() - headerHeight);
-    if (!columnSize.isEmpty()) {
-        headerColumn_ = BlankPixmap(columnSize, ratio);
-        QPainter painter(&headerColumn_);
-        painter.setFont(font());
-        for (int row = 1; row < model_.RowCount(); ++row)
-            paintCell(painter,
-                      QRect(0, rowStarts_[static_cast<std::size_t>(row)] - headerHeight, headerWidth,
-                            model_.RowHeight(row)),
-                      model_.Cell(row, 0));
-    }
-}
-
-void ArrayGrid::DrawCellText(QPainter& painter, const QRect& cell, const GridCell& content) {
-    if (content.text.empty()) return;
-    const LaidOutText& text = TextFor(content.text);
-    if (text.blank) return;
-    const QColor colour = ToQColor(content.textColour);
-    if (painter.pen().color() != colour) painter.setPen(colour);
-    const QRect inside = InsideGridLines(cell);
-    const QPoint topLeft(inside.x() + (inside.width() - text.size.width()) / 2,
-                         inside.y() + (inside.height() - text.size.height()) / 2);
-    // A text wider than its cell shows its middle, cut at the cell's edges, as the cells beside it do.
-    const bool overflows = text.size.width() > inside.width() || text.size.height() > inside.height();
-    if (overflows) painter.setClipRect(inside);
-    painter.drawStaticText(topLeft, text.glyphs);
-    if (overflows) painter.setClipping(false);
-}
-
-const ArrayGrid::LaidOutText& ArrayGrid::TextFor(const std::string& text) {
-    if (const auto found = texts_.find(text); found != texts_.end()) return found->second;
-    if (texts_.size() >= kMaxLaidOutTexts) texts_.clear();
-    LaidOutText laidOut;
-    const QString shown = QString::fromStdString(text);
-    laidOut.blank = shown.trimmed().isEmpty();
-    laidOut.glyphs.setTextFormat(Qt::PlainText);
-    laidOut.glyphs.setText(shown);
-    laidOut.glyphs.prepare(QTransform(), font());
-    const QSizeF size = laidOut.glyphs.size();
-    laidOut.size =
-        QSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())));
-    return texts_.emplace(text, std::move(laidOut)).first->second;
+    if (!headerColumn_.isNull() && columnEnd > headerHeight)
+        painter.drawImage(QPoint(0, headerHeight), headerColumn_,
+                          QRect(0, scrolledY, headerWidth, columnEnd - headerHeight));
 }
 
 void ArrayGrid::resizeEvent(QResizeEvent*) {
@@ -352,11 +208,7 @@ void ArrayGrid::scrollContentsBy(int, int) {
 }
 
 void ArrayGrid::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) {
-        texts_.clear();
-        headersStale_ = true;
-        viewport()->update();
-    }
+    if (event->type() == QEvent::FontChange) viewport()->update();
     QAbstractScrollArea::changeEvent(event);
 }
 

@@ -2,15 +2,13 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
-#include <QPixmap>
-#include <QStaticText>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "views/array/array_grid_raster.h"
+#include "views/array/array_grid_text_masks.h"
 #include "views/array/grid_model.h"
 
 class QPainter;
@@ -21,9 +19,9 @@ namespace nimbra {
 // stay in place while the data cells scroll under them, and a hook that draws over every finished
 // paint. The user cannot edit, select, move or resize anything.
 //
-// A paint reads the model once and draws all visible cells in one pass: the data cells' backgrounds as
-// one scaled image with a pixel per cell, the headers from pixmaps kept until the layout or the headers
-// change, and the texts from laid-out glyphs kept per distinct text.
+// A paint reads the model once: the visible data cells are drawn into one image (backgrounds, grid
+// lines, and texts from masks drawn once per distinct text) that goes to the screen in one call, and
+// the headers come from images kept until the layout, the headers or the font change.
 class ArrayGrid : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -50,34 +48,23 @@ class ArrayGrid : public QAbstractScrollArea {
     void changeEvent(QEvent* event) override;
 
   private:
-    struct LaidOutText {
-        QStaticText glyphs;
-        QSize size;
-        bool blank = false;
-    };
-    // Data columns [first, end) and rows [first, end) that show in the viewport.
+    // The data columns and rows that show in the viewport.
     struct VisibleCells {
-        int firstColumn = 1;
-        int endColumn = 1;
-        int firstRow = 1;
-        int endRow = 1;
+        CellSpan columns{1, 1};
+        CellSpan rows{1, 1};
     };
 
     void TakeLayout();
     void UpdateScrollBars();
-    int ColumnX(int column) const;
-    int RowY(int row) const;
-    QRect CellRect(int row, int column) const;
+    int HeaderWidth() const;
+    int HeaderHeight() const;
     VisibleCells FindVisibleCells() const;
 
-    void PaintDataBackgrounds(QPainter& painter, const VisibleCells& visible);
-    void PaintGridLines(QPainter& painter, const VisibleCells& visible) const;
-    void PaintDataTexts(QPainter& painter, const VisibleCells& visible);
-    void PaintHeaders(QPainter& painter);
     void PaintOutsideCells(QPainter& painter) const;
-    void RenderHeaderPixmaps();
-    void DrawCellText(QPainter& painter, const QRect& cell, const GridCell& content);
-    const LaidOutText& TextFor(const std::string& text);
+    void PaintDataCells(QPainter& painter);
+    void PaintHeaders(QPainter& painter);
+    void DrawHeaderImages();
+    void Rasterise(CellSpan columns, CellSpan rows, QImage& image) const;
 
     GridModel model_;
     std::function<void(QPainter&)> afterPaintHook_;
@@ -86,17 +73,15 @@ class ArrayGrid : public QAbstractScrollArea {
     // Pixel start of every column and row in the whole grid, plus the end of the last one.
     std::vector<int> columnStarts_{0};
     std::vector<int> rowStarts_{0};
-    // All data columns one width and all data rows one height: their backgrounds scale from one image.
-    bool uniformDataCells_ = false;
-    QImage dataBackgrounds_;
-    bool dataBackgroundsStale_ = true;
 
+    GridTextMasks masks_;
+    TextMaskLookup maskLookup_;
+    // At least as large as the visible data cells; reused from paint to paint.
+    QImage dataCells_;
     // Row 0 across the whole grid width, and column 0 below row 0 down the whole grid height.
-    QPixmap headerRow_;
-    QPixmap headerColumn_;
+    QImage headerRow_;
+    QImage headerColumn_;
     bool headersStale_ = true;
-
-    std::unordered_map<std::string, LaidOutText> texts_;
 };
 
 }  // namespace nimbra

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QtTest>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,10 +139,44 @@ QRect InsideCell(const GridModel& model, int row, int column) {
     return {x, y, model.ColumnWidth(column) - 1, model.RowHeight(row) - 1};
 }
 
+// Compares the top-left pixel inside every cell of an unscrolled grid with the cell's background: a short
+// text in the middle leaves it alone, so this sees the cells FirstWrongPixel passes over.
+QString FirstWrongCornerPixel(ArrayGrid& grid) {
+    const QImage image = Shown(grid);
+    const GridModel& model = grid.Model();
+    for (int row = 0; row < model.RowCount(); ++row) {
+        for (int column = 0; column < model.ColumnCount(); ++column) {
+            const QPoint corner = InsideCell(model, row, column).topLeft();
+            const QColor expected = ToQColor(model.Cell(row, column).background);
+            if (image.rect().contains(corner) && image.pixelColor(corner) != expected)
+                return QStringLiteral("cell (%1, %2) shows %3, not %4")
+                    .arg(row)
+                    .arg(column)
+                    .arg(image.pixelColor(corner).name(), expected.name());
+        }
+    }
+    return {};
+}
+
 int CountPixels(const QImage& image, const QRect& area, const QColor& colour) {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) count += image.pixelColor(x, y) == colour ? 1 : 0;
+    return count;
+}
+
+int Distance(const QColor& left, const QColor& right) {
+    return std::abs(left.red() - right.red()) + std::abs(left.green() - right.green()) +
+           std::abs(left.blue() - right.blue());
+}
+
+// Glyph edges blend the text into the background; a pixel nearer the text colour is mostly text.
+int CountTextPixels(const QImage& image, const QRect& area, const QColor& text, const QColor& background) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count +=
+                Distance(image.pixelColor(x, y), text) < Distance(image.pixelColor(x, y), background) ? 1 : 0;
     return count;
 }
 
@@ -204,18 +239,19 @@ class ArrayGridTest : public QObject {
 
         const QRect dataCell = InsideCell(model, 1, 1);
         QCOMPARE(image.pixelColor(dataCell.topLeft()), ToQColor(DataBackground(1, 1)));
-        QVERIFY(CountPixels(image, dataCell, ToQColor(kYellow)) > 0);
+        QVERIFY(CountTextPixels(image, dataCell, ToQColor(kYellow), ToQColor(DataBackground(1, 1))) >= 5);
 
         for (const auto& [row, column] : {std::pair{0, 1}, std::pair{1, 0}}) {
             const QRect header = InsideCell(model, row, column);
             QCOMPARE(image.pixelColor(header.topLeft()), QColor(100, 100, 100));
             QCOMPARE(image.pixelColor(header.bottomRight()), QColor(100, 100, 100));
-            QVERIFY(CountPixels(image, header, Qt::white) > 0);
+            QVERIFY(CountTextPixels(image, header, Qt::white, QColor(100, 100, 100)) >= 5);
         }
         const QRect corner = InsideCell(model, 0, 0);
         QCOMPARE(CountPixels(image, corner, Qt::white), corner.width() * corner.height());
 
-        QVERIFY(CountPixels(image, InsideCell(model, 2, 2), ToQColor(kYellow)) > 0);
+        QVERIFY(CountTextPixels(image, InsideCell(model, 2, 2), ToQColor(kYellow),
+                                ToQColor(DataBackground(2, 2))) >= 5);
         for (const auto& [row, column] : {std::pair{2, 1}, std::pair{2, 3}}) {
             const QRect beside = InsideCell(model, row, column);
             QCOMPARE(CountPixels(image, beside, ToQColor(DataBackground(row, column))),
@@ -368,6 +404,8 @@ class ArrayGridTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(grid_->PaintCount() > before, kWaitMs);
         const QString wrong = FirstWrongPixel(*grid_);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QString wrongCorner = FirstWrongCornerPixel(*grid_);
+        QVERIFY2(wrongCorner.isEmpty(), qPrintable(wrongCorner));
     }
 
     void userCannotEdit() {
