@@ -10,6 +10,7 @@
 #include "diag/console_window.h"
 #include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
+#include "views/array/array_view_factory.h"
 
 int main(int argc, char** argv) {
     // Read before anything opens, so that help and mistakes need no display.
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
     nimbra::diag::SetConsoleOpener(nimbra::diag::ConsoleWindow::OpenConsoleWindow);
 
     nimbra::Demo_9 window({settings, link, state, console, ports, sound});
-    // The live views' factories are set here, before the command line's --view asks for them.
+    // The live views' factories are set before the command line's --view asks for them.
+    window.SetViewFactory(nimbra::ViewKind::Array, nimbra::MakeArrayView);
 
     window.show();
     window.ApplyStartupOptions(commandLine.options);
