@@ -72,36 +72,62 @@ void MarkHeaders(GridModel& model) {
     }
 }
 
-// The index of the cell covering a viewport pixel along one axis, given the sizes of the columns or
-// rows: the header stays in place and the cells after it move by `scrolled`. -1 beyond the last cell.
-// `onGridLine` tells whether the pixel is the cell's last one, where its grid line runs.
-int CellAt(const std::vector<int>& sizes, int pixel, int scrolled, bool& onGridLine) {
-    if (sizes.empty()) return -1;
-    const int position = pixel < sizes[0] ? pixel : pixel + scrolled;
-    int start = 0;
-    for (std::size_t index = 0; index < sizes.size(); ++index) {
-        if (position >= start && position < start + sizes[index]) {
-            onGridLine = position == start + sizes[index] - 1;
-            return static_cast<int>(index);
+// Where the model's cells fall along one axis of the viewport, for each pixel: the cell (-1 beyond the
+// last one) and whether it is the cell's last pixel, where its grid line runs. The header (cell 0) stays
+// in place; the cells after it move by `scrolled`.
+struct AxisCells {
+    AxisCells(const std::vector<int>& sizes, int length, int scrolled) {
+        for (int pixel = 0; pixel < length; ++pixel) {
+            const int position = sizes.empty() || pixel < sizes[0] ? pixel : pixel + scrolled;
+            int found = -1;
+            int start = 0;
+            for (std::size_t index = 0; index < sizes.size() && found < 0; ++index) {
+                if (position >= start && position < start + sizes[index]) {
+                    found = static_cast<int>(index);
+                    onGridLine.push_back(position == start + sizes[index] - 1);
+                }
+                start += sizes[index];
+            }
+            if (found < 0) onGridLine.push_back(false);
+            cell.push_back(found);
         }
-        start += sizes[index];
     }
-    return -1;
-}
+    std::vector<int> cell;
+    std::vector<bool> onGridLine;
+};
 
-// The colour the model asks for at a viewport pixel; nothing where a grid line or a text is drawn.
-std::optional<QColor> ExpectedAt(const GridModel& model, QPoint scrolled, QPoint pixel) {
-    std::vector<int> widths, heights;
-    for (int column = 0; column < model.ColumnCount(); ++column) widths.push_back(model.ColumnWidth(column));
-    for (int row = 0; row < model.RowCount(); ++row) heights.push_back(model.RowHeight(row));
-    bool onColumnLine = false;
-    bool onRowLine = false;
-    const int column = CellAt(widths, pixel.x(), scrolled.x(), onColumnLine);
-    const int row = CellAt(heights, pixel.y(), scrolled.y(), onRowLine);
-    if (column < 0 || row < 0) return kOutsideCells;
-    if (onColumnLine || onRowLine || !model.Cell(row, column).text.empty()) return std::nullopt;
-    return ToQColor(model.Cell(row, column).background);
-}
+// The colours the model asks for in a viewport of `area` scrolled by `scrolled`.
+class ExpectedPixels {
+  public:
+    ExpectedPixels(const GridModel& model, QPoint scrolled, QSize area)
+        : model_(model),
+          columns_(Sizes(model, true), area.width(), scrolled.x()),
+          rows_(Sizes(model, false), area.height(), scrolled.y()) {}
+
+    // Nothing where a grid line or a text is drawn.
+    std::optional<QColor> At(QPoint pixel) const {
+        const std::size_t x = static_cast<std::size_t>(pixel.x());
+        const std::size_t y = static_cast<std::size_t>(pixel.y());
+        const int column = columns_.cell[x];
+        const int row = rows_.cell[y];
+        if (column < 0 || row < 0) return kOutsideCells;
+        if (columns_.onGridLine[x] || rows_.onGridLine[y] || !model_.Cell(row, column).text.empty())
+            return std::nullopt;
+        return ToQColor(model_.Cell(row, column).background);
+    }
+
+  private:
+    static std::vector<int> Sizes(const GridModel& model, bool columns) {
+        std::vector<int> sizes;
+        for (int index = 0; index < (columns ? model.ColumnCount() : model.RowCount()); ++index)
+            sizes.push_back(columns ? model.ColumnWidth(index) : model.RowHeight(index));
+        return sizes;
+    }
+
+    const GridModel& model_;
+    AxisCells columns_;
+    AxisCells rows_;
+};
 
 QImage Shown(ArrayGrid& grid) {
     return grid.viewport()->grab().toImage();
@@ -115,9 +141,10 @@ QPoint Scrolled(ArrayGrid& grid) {
 QString FirstWrongPixel(ArrayGrid& grid) {
     const QImage image = Shown(grid);
     const QPoint scrolled = Scrolled(grid);
+    const ExpectedPixels expectedPixels(grid.Model(), scrolled, image.size());
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const std::optional<QColor> expected = ExpectedAt(grid.Model(), scrolled, {x, y});
+            const std::optional<QColor> expected = expectedPixels.At({x, y});
             if (expected && image.pixelColor(x, y) != *expected)
                 return QStringLiteral("pixel (%1, %2) scrolled by (%3, %4) is %5, not %6")
                     .arg(x)
@@ -281,7 +308,7 @@ class ArrayGridTest : public QObject {
                 QCOMPARE(image.pixelColor(mark + QPoint(2, 2)), kMagenta);
                 // Beside the mark the cells show, scrolled.
                 const QPoint beside = mark + QPoint(4, 0);
-                const std::optional<QColor> expected = ExpectedAt(model, scroll, beside);
+                const std::optional<QColor> expected = ExpectedPixels(model, scroll, image.size()).At(beside);
                 QVERIFY(expected.has_value());
                 QCOMPARE(image.pixelColor(beside), *expected);
             }
