@@ -59,7 +59,9 @@ CellSpan VisibleData(const std::vector<int>& starts, int scrolled, int areaSize)
     return {first, std::max(end, first)};
 }
 
+// Pixels from the start of the span's first cell to the end of its last; 0 for no cells.
 int Span(const std::vector<int>& starts, CellSpan span) {
+    if (span.first >= span.end) return 0;
     return starts[static_cast<std::size_t>(span.end)] - starts[static_cast<std::size_t>(span.first)];
 }
 

@@ -236,6 +236,9 @@ class ArrayGridTest : public QObject {
         QTest::addColumn<QList<int>>("heights");
         QTest::newRow("32 x 18 cells of 21 pixels") << QList<int>(33, 21) << QList<int>(19, 21);
         QTest::newRow("10 x 10 cells of 40 pixels") << QList<int>(11, 40) << QList<int>(11, 40);
+        QTest::newRow("no cells") << QList<int>{} << QList<int>{};
+        QTest::newRow("only the corner") << QList<int>{21} << QList<int>{21};
+        QTest::newRow("headers without data rows") << QList<int>{21, 21, 21} << QList<int>{21};
         QTest::newRow("uneven columns and rows")
             << QList<int>{21, 15, 30, 21, 9, 2} << QList<int>{25, 21, 12, 33};
     }
