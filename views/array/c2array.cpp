@@ -89,6 +89,9 @@ C2Array::C2Array(QWidget& owner, ViewServices services, ArrayViewDialogs dialogs
     setObjectName("arrayView");
     setWindowTitle("ARRAY");
     setFixedSize(DialogRect(0, 0, 584, 311).size());
+    // The dialog units are those of a narrow 8-point face; our wider one fits the same boxes at 7. Set
+    // through a style sheet, as the main window's sheet, which this window inherits, decides fonts.
+    setStyleSheet("QWidget { font: 7pt \"DejaVu Sans\"; }");
     background_ = assets::ViewBackground(size());
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(rect()), kCornerSize / 2.0, kCornerSize / 2.0);
