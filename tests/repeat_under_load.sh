@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the thread, device and window test programs N times in a row from a build folder while
 # stress-ng keeps both cores busy: a test that depends on timing shows itself here before CI does.
-# Usage: tests/repeat_under_load.sh [BUILD_FOLDER (default build-asan)] [N (default 20)]
+# Usage: tests/repeat_under_load.sh [BUILD_FOLDER (default build-asan)] [N (default 20)] [PROGRAM...]
 set -u
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,7 +14,11 @@ export QT_QPA_PLATFORM=offscreen NIMBRA_TEST_DATA=$root/tests/data
 programs=(tests/device/nimbra_device_tests tests/link/nimbra_link_thread_tests
           tests/simulator/nimbra_simulator_tests tests/tools/nimbra_cli_tests
           tests/app/nimbra_main_window_tests tests/diag/nimbra_console_window_tests
-          tests/settings/nimbra_settings_tests tests/diag/nimbra_diag_tests)
+          tests/settings/nimbra_settings_tests tests/diag/nimbra_diag_tests
+          tests/views/array/nimbra_array_refresher_tests tests/views/array/nimbra_array_view_tests
+          tests/views/array/nimbra_array_grid_tests)
+programs_given=("${@:3}")
+[ ${#programs_given[@]} -gt 0 ] && programs=("${programs_given[@]}")
 failed=0
 for program in "${programs[@]}"; do
     passed=0

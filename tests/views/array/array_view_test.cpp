@@ -244,10 +244,11 @@ class ArrayViewTest : public QObject {
         // A rule paints what it matches; the colour comes from the picker.
         colourChoice_ = QColor(0, 200, 0);
         Click("rule1Button");
-        Find<QComboBox>("rule1List")->setCurrentIndex(1);
         auto* threshold = Find<QLineEdit>("rule1Box");
         threshold->clear();
         QTest::keyClicks(threshold, "150");
+        // Chosen last, so that the rule acts with its whole number from its first cycle on.
+        Find<QComboBox>("rule1List")->setCurrentIndex(1);
         QTRY_COMPARE(PixelAt(view_->Grid(), CellCentre(1, 2)), QColor(0, 200, 0));
         QCOMPARE(PixelAt(view_->Grid(), CellCentre(0, 2)), QColor(255, 20, 20));
     }
