@@ -1,0 +1,29 @@
+#pragma once
+
+#include "views/array/rgb.h"
+
+namespace nimbra {
+
+// Where the screen view draws, in the window's pixels: the canvas stands for the touch panel with its
+// top-left corner at (127, 140). The view's own picture keeps what is drawn until it is cleared.
+class TouchCanvas {
+  public:
+    static constexpr int kLeft = 127;
+    static constexpr int kTop = 140;
+
+    virtual ~TouchCanvas() = default;
+    // The canvas is now width × height pixels, and the window (width + 180) × (height + 250); all that
+    // was drawn is gone.
+    virtual void Resize(int width, int height) = 0;
+    // Fills the rectangle from (left, top) to (right, bottom) with RGB(30,30,30) inside a 2-pixel
+    // RGB(250,250,250) border.
+    virtual void FillBackground(int left, int top, int right, int bottom) = 0;
+    // A solid line of the width; equal ends paint a dot of that width.
+    virtual void Line(int x1, int y1, int x2, int y2, int width, Rgb colour) = 0;
+    // The ellipse bounded by (left, top) and (right, bottom), outlined with a pen of the width and
+    // colour, filled with the fill colour unless hollow.
+    virtual void Ellipse(int left, int top, int right, int bottom, int penWidth, Rgb pen, Rgb fill,
+                         bool hollow) = 0;
+};
+
+}  // namespace nimbra
