@@ -24,6 +24,10 @@ class TouchCanvas {
     // colour, filled with the fill colour unless hollow.
     virtual void Ellipse(int left, int top, int right, int bottom, int penWidth, Rgb pen, Rgb fill,
                          bool hollow) = 0;
+    // The drawing calls of one update cycle or one window change come between these two, so that a
+    // canvas may show only whole frames: a cycle that clears and redraws never shows half drawn.
+    virtual void BeginFrame() {}
+    virtual void EndFrame() {}
 };
 
 }  // namespace nimbra
