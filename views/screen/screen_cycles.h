@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,8 +43,6 @@ struct ScreenCycleSources {
 // serialises the cycles with the window's handlers.
 class ScreenCycles {
   public:
-    static constexpr std::size_t kReplyCopyBytes = 3000;
-
     explicit ScreenCycles(ScreenCycleSources sources);
 
     // Bridge mode: the points of the last bridge reply. Writes the shared report's point count.
@@ -79,7 +76,6 @@ class ScreenCycles {
     ScreenFields fields_;
     HistoryRecord record_;
     bool touchSeen_ = false;
-    std::array<char, kReplyCopyBytes> replyCopy_{};
     TouchFrames frames_;
 };
 
