@@ -1,0 +1,121 @@
+#include "views/screen/screen_updater.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "link/byte_queue.h"
+#include "tests/support/wait_until.h"
+#include "tests/views/screen/screen_fakes.h"
+
+using namespace nimbra;
+using nimbra::testing::RecordingCanvas;
+using nimbra::testing::RecordingHistory;
+using nimbra::testing::WaitUntil;
+
+namespace {
+
+struct UpdaterFixture : ::testing::Test {
+    void SetUp() override { state.ClearTouchHistory(); }
+
+    void Reply(std::string_view text) {
+        ByteQueue queue;
+        for (char byte : text) queue.Push(static_cast<std::uint8_t>(byte));
+        replies.PumpReplyBytes(queue);
+    }
+    ScreenCycleSources Sources() {
+        return {state, canvas, functions, history, [] { return std::string("now"); }};
+    }
+
+    AcquisitionState state;
+    ReplyAssembler replies;
+    std::atomic<int> protocolMode{0};
+    RecordingCanvas canvas;
+    ScreenFunctions functions;
+    RecordingHistory history;
+};
+
+TEST_F(UpdaterFixture, BinaryModeSizesTheCanvasFirstThenShowsTheDecodedTouch) {
+    state.Modify([](AcquisitionData& data) {
+        data.screenSizeX = 640;
+        data.screenSizeY = 400;
+        data.currentTouch.numPoints = 1;
+        data.currentTouch.points[0] = {10, 20, 0};
+    });
+    ScreenUpdater updater(Sources(), replies, protocolMode);
+    updater.Change([](ScreenCycles& cycles) { cycles.Choices().autoSize = true; });
+    updater.Start();
+    ScreenFields fields;
+    ASSERT_TRUE(WaitUntil([&] { return updater.TakeFields(fields); }));
+    EXPECT_EQ(fields, (ScreenFields{"(10, 20)", "1", "640", "400"}));
+    updater.Stop();
+    EXPECT_FALSE(updater.Running());
+    EXPECT_EQ(canvas.Calls().front(), "Resize 640 400");
+}
+
+TEST_F(UpdaterFixture, ReadsTheBridgeRepliesInTheI2cModes) {
+    Reply("$0100640032FFFFFFFF0000#OK");
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        protocolMode = mode;
+        ScreenUpdater updater(Sources(), replies, protocolMode);
+        updater.Start();
+        ScreenFields fields;
+        ASSERT_TRUE(WaitUntil([&] { return updater.TakeFields(fields); }));
+        EXPECT_EQ(fields.status, "[X1:100][Y1:50]");
+        EXPECT_EQ(fields.touchCount, " 1");
+    }
+    EXPECT_EQ(state.Read([](const AcquisitionData& data) { return int{data.currentTouch.numPoints}; }), 1);
+}
+
+// A START right after a STOP waits for the old thread's last cycle: the frames come from one thread
+// after another, never from two in turn, and never overlap the window's changes.
+TEST_F(UpdaterFixture, StartRightAfterStopNeverLeavesTwoThreads) {
+    Reply("$01FFFFFFFFFFFFFFFF0005#OK");
+    protocolMode = 2;
+    ScreenUpdater updater(Sources(), replies, protocolMode);
+    for (int round = 0; round < 20; ++round) {
+        updater.Start();
+        const std::uint64_t cycles = updater.Cycles();
+        ASSERT_TRUE(WaitUntil([&] { return updater.Cycles() > cycles; }));
+        updater.Stop();
+    }
+    updater.Start();
+    const std::uint64_t cycles = updater.Cycles();
+    ASSERT_TRUE(WaitUntil([&] { return updater.Cycles() > cycles + 5; }));
+    updater.Stop();
+
+    const std::vector<std::thread::id> threads = canvas.FrameThreads();
+    std::vector<std::thread::id> finished;
+    for (std::size_t i = 1; i < threads.size(); ++i) {
+        if (threads[i] == threads[i - 1]) continue;
+        finished.push_back(threads[i - 1]);
+        EXPECT_EQ(std::count(finished.begin(), finished.end(), threads[i]), 0)
+            << "a stopped thread cycled again after its successor started";
+    }
+    EXPECT_EQ(canvas.Overlaps(), 0);
+}
+
+TEST_F(UpdaterFixture, ChangesRunBetweenCyclesAndTheirFieldsAreTakenOnce) {
+    ScreenUpdater updater(Sources(), replies, protocolMode);
+    updater.Start();
+    ASSERT_TRUE(WaitUntil([&] { return updater.Cycles() >= 2; }));
+    for (int change = 0; change < 50; ++change)
+        updater.Change([](ScreenCycles& cycles) { cycles.ClearCanvas(); });
+    updater.Change([](ScreenCycles& cycles) { cycles.SetSizeFields("640", "x"); });
+    ScreenFields fields;
+    ASSERT_TRUE(updater.TakeFields(fields));
+    EXPECT_EQ(fields, (ScreenFields{"", "", "640", "x"}));
+    EXPECT_FALSE(updater.TakeFields(fields)) << "nothing changed since the last take";
+    const std::uint64_t cycles = updater.Cycles();
+    ASSERT_TRUE(WaitUntil([&] { return updater.Cycles() > cycles + 2; }));
+    updater.Stop();
+    EXPECT_EQ(canvas.Overlaps(), 0);
+    const std::vector<std::string> calls = canvas.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Resize 640 320"), 1);
+}
+
+}  // namespace
