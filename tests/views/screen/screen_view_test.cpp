@@ -1,0 +1,268 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "app/countdown_sound.h"
+#include "app/demo9.h"
+#include "app/simulated_port.h"
+#include "link/byte_queue.h"
+#include "link/qt_serial_port.h"
+#include "settings/settings_location.h"
+#include "views/screen/c_screen.h"
+#include "views/screen/history_dialog.h"
+#include "views/screen/screen_view_factory.h"
+
+using namespace nimbra;
+
+namespace {
+
+class NoSound final : public SoundPlayer {
+  public:
+    void Play() override {}
+};
+
+class OnePort final : public PortCatalogue {
+  public:
+    std::vector<PortEntry> Ports() override { return {{SimulatedPort::kPortName, "test port"}}; }
+};
+
+// Share of the picture's pixels in the colour.
+double ShareOf(const QImage& image, QColor colour) {
+    qsizetype matching = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) matching += image.pixelColor(x, y).rgb() == colour.rgb();
+    return static_cast<double>(matching) / static_cast<double>(image.width() * image.height());
+}
+
+}  // namespace
+
+class ScreenViewTest : public QObject {
+    Q_OBJECT
+
+  private:
+    struct Bench {
+        QTemporaryDir folder;
+        SettingsFile settings{(folder.path() + "/nimbra.ini").toStdString()};
+        AcquisitionState state;
+        ReplyAssembler replies;
+        std::atomic<int> protocolMode{0};
+        SharedDeclaredLength declaredLength;
+        std::vector<std::string> sent;
+        int boxClears = 0;
+        QWidget owner;
+    };
+
+    void Open() {
+        ViewServices services{.state = bench_->state,
+                              .replies = bench_->replies,
+                              .protocolMode = bench_->protocolMode,
+                              .declaredLength = bench_->declaredLength,
+                              .settings = bench_->settings,
+                              .sendTwice = [this](const std::string& text) { bench_->sent.push_back(text); },
+                              .clearBox = [this] { ++bench_->boxClears; }};
+        view_ = std::make_unique<CScreen>(bench_->owner, services);
+        view_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+    }
+    template <typename Widget>
+    Widget* Find(const char* name) {
+        auto* widget = view_->findChild<Widget*>(name);
+        if (widget == nullptr) qFatal("no control named %s", name);
+        return widget;
+    }
+    // Clicks near the left end, where a check box or radio has its indicator.
+    void Click(const char* name) {
+        auto* button = Find<QAbstractButton>(name);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    }
+    int Saved(const char* key) { return bench_->settings.GetInt(kNimbraSection, key, -12345); }
+    void Reply(std::string_view text) {
+        ByteQueue queue;
+        for (char byte : text) queue.Push(static_cast<std::uint8_t>(byte));
+        bench_->replies.PumpReplyBytes(queue);
+    }
+    QColor CanvasPixel(int x, int y) { return view_->ShownCanvas().pixelColor(x, y); }
+
+    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<CScreen> view_;
+
+  private slots:
+    void init() {
+        bench_ = std::make_unique<Bench>();
+        bench_->state.SetInitialValues();
+    }
+    void cleanup() {
+        view_.reset();
+        bench_.reset();
+    }
+
+    void opensInTheDrawFunctionWithAnEightHundredByFourEightyCanvas() {
+        bench_->settings.WriteString(kNimbraSection, "Button", "1");
+        bench_->settings.WriteString(kNimbraSection, "linemode", "1");
+        bench_->settings.WriteString(kNimbraSection, "dotmode", "0");
+        bench_->settings.WriteString(kNimbraSection, "m_line_size", "7");
+        bench_->state.Modify([](AcquisitionData& data) { data.screenSizeX = 1024; });
+        Open();
+        QTRY_COMPARE(view_->size(), QSize(980, 730));
+        QVERIFY(Find<QCheckBox>("drawBox")->isChecked());
+        QVERIFY(!Find<QCheckBox>("buttonBox")->isChecked());
+        QVERIFY(Find<QRadioButton>("lineRadio")->isChecked());
+        QCOMPARE(Saved("Draw"), 1);
+        QCOMPARE(Saved("Button"), 0);
+        QCOMPARE(Find<QLineEdit>("sizeField")->text(), QString("7"));
+        QCOMPARE(Find<QLineEdit>("xField")->text(), QString("800"));
+        QCOMPARE(Find<QPushButton>("startButton")->text(), QString("START"));
+        QCOMPARE(bench_->state.Snapshot().screenSizeX, 800);
+        // The canvas: dark inside a light 2-pixel border, its top-left corner at (127, 140).
+        QTRY_COMPARE(CanvasPixel(127, 140), QColor(250, 250, 250));
+        QCOMPARE(CanvasPixel(130, 143), QColor(30, 30, 30));
+        QCOMPARE(CanvasPixel(126 + 800, 139 + 480), QColor(250, 250, 250));
+    }
+
+    void emptySizeFieldsGiveTheSmallestCanvas() {
+        Open();
+        auto* x = Find<QLineEdit>("xField");
+        x->selectAll();
+        QTest::keyClick(x, Qt::Key_Delete);
+        auto* y = Find<QLineEdit>("yField");
+        y->selectAll();
+        QTest::keyClick(y, Qt::Key_Delete);
+        QTRY_COMPARE(view_->size(), QSize(580, 570));
+        Click("autoSizeBox");
+        QCOMPARE(Saved("AutoSize"), 1);
+        QTRY_COMPARE(view_->size(), QSize(980, 730));
+    }
+
+    void theFunctionBoxesActAsOneGroup() {
+        Open();
+        Click("buttonBox");
+        QVERIFY(Find<QCheckBox>("buttonBox")->isChecked());
+        QVERIFY(!Find<QCheckBox>("drawBox")->isChecked());
+        QVERIFY(!Find<QRadioButton>("dotRadio")->isEnabled());
+        QCOMPARE(Saved("Button"), 1);
+        QCOMPARE(Saved("Draw"), 0);
+        Click("pictureBox");
+        QVERIFY(!Find<QCheckBox>("buttonBox")->isChecked());
+        QVERIFY(Find<QPushButton>("insertPictureButton")->isEnabled());
+        QCOMPARE(Saved("Picture"), 1);
+        Click("drawBox");
+        QVERIFY(Find<QRadioButton>("dotRadio")->isEnabled());
+        QVERIFY(!Find<QPushButton>("insertPictureButton")->isEnabled());
+        // Clicking the chosen box again keeps it chosen.
+        Click("drawBox");
+        QVERIFY(Find<QCheckBox>("drawBox")->isChecked());
+        QCOMPARE(Saved("Draw"), 1);
+    }
+
+    void theDrawingModesSendTheirCommandAndAreKept() {
+        Open();
+        Click("lineRadio");
+        Click("mouseRadio");
+        Click("dotRadio");
+        QCOMPARE(bench_->sent, (std::vector<std::string>{"n", "m", "m"}));
+        QCOMPARE(Saved("dotmode"), 1);
+        QCOMPARE(Saved("mousemode"), 0);
+        Click("lineRadio");
+        QCOMPARE(Saved("linemode"), 1);
+        QCOMPARE(Saved("dotmode"), 0);
+        QVERIFY(view_->WantsLineMode());
+        auto* size = Find<QLineEdit>("sizeField");
+        size->selectAll();
+        QTest::keyClicks(size, "14");
+        QCOMPARE(Saved("m_line_size"), 14);
+        Click("touchCountEnableBox");
+        QCOMPARE(Saved("touchCntButton"), 1);
+    }
+
+    void startStopTwiceQuicklyAndTheCloseButton() {
+        Open();
+        Click("startButton");
+        QVERIFY(view_->IsUpdating());
+        Click("startButton");
+        Click("startButton");
+        Click("startButton");
+        QCOMPARE(Find<QPushButton>("startButton")->text(), QString("START"));
+        QVERIFY(!view_->IsUpdating());
+
+        // Enter and Esc do not close the view.
+        QTest::keyClick(view_.get(), Qt::Key_Escape);
+        QTest::keyClick(view_.get(), Qt::Key_Return);
+        QVERIFY(view_->isVisible());
+
+        Click("startButton");
+        QTest::mouseClick(Find<QAbstractButton>("closeButton"), Qt::LeftButton);
+        QVERIFY(!view_->IsUpdating());
+        QTRY_VERIFY(!view_->isVisible());
+        QCOMPARE(bench_->boxClears, 1);
+    }
+
+    void aBridgeReplysPointIsShownAndDrawn() {
+        bench_->protocolMode = 2;
+        Reply("$0000640032FFFFFFFF#OK");
+        Open();
+        Click("startButton");
+        QTRY_COMPARE(Find<QLineEdit>("statusLine")->text(), QString("[X1:100][Y1:50]"));
+        QCOMPARE(Find<QLineEdit>("touchCountField")->text(), QString(" 1"));
+        QTRY_COMPARE(CanvasPixel(227, 190), QColor(229, 85, 43));
+        // The drawing survives a repaint of the window.
+        view_->repaint();
+        QCOMPARE(view_->grab().toImage().pixelColor(227, 190), QColor(229, 85, 43));
+        // Stopped first: a running cycle would draw the point again at once.
+        Click("startButton");
+        QTRY_VERIFY(!view_->IsUpdating());
+        Click("clearButton");
+        QTRY_COMPARE(CanvasPixel(227, 190), QColor(30, 30, 30));
+    }
+
+    void theHistoryBoxShowsTheRecordsOfTouchingCycles() {
+        bench_->protocolMode = 1;
+        Reply("$0000640032FFFFFFFF#OK");
+        Open();
+        Click("historyBox");
+        QVERIFY(view_->History() != nullptr);
+        QVERIFY(view_->History()->isVisible());
+        Click("startButton");
+        auto* list = view_->History()->findChild<QTableView*>();
+        QVERIFY(list != nullptr);
+        QTRY_VERIFY(list->model()->rowCount() > 2);
+        QCOMPARE(list->model()->index(0, 4).data().toString(), QString("Touch"));
+        Click("historyBox");
+        QVERIFY(!view_->History()->isVisible());
+    }
+
+    void theMainWindowsScreenBoxDrawsTheSimulatedDevicesTouches() {
+        OnePort ports;
+        NoSound sound;
+        QtSerialPortBackend backend;
+        DeviceLink link(backend);
+        ProcessConsoleOutput console;
+        Demo_9 window({bench_->settings, link, bench_->state, console, ports, sound});
+        window.SetViewFactory(ViewKind::Screen, MakeScreenView);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(window.findChild<QAbstractButton*>("runButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(bench_->state.Snapshot().framesDecoded > 10, 10000);
+        QTest::mouseClick(window.findChild<QCheckBox*>("screenBox"), Qt::LeftButton, {}, QPoint(6, 8));
+        auto* view = window.findChild<CScreen*>("screenView");
+        QVERIFY(view != nullptr);
+        QVERIFY(view->isVisible());
+        // The scripted swipes draw yellow circles of finger 0 on the dark canvas.
+        QTRY_VERIFY_WITH_TIMEOUT(ShareOf(view->ShownCanvas(), QColor(255, 255, 0)) > 0.0005, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->PaintCount() > 3, 10000);
+
+        QTest::mouseClick(window.findChild<QCheckBox*>("screenBox"), Qt::LeftButton, {}, QPoint(6, 8));
+        QVERIFY(!view->isVisible());
+        QVERIFY(!view->IsUpdating());
+        QTest::mouseClick(window.findChild<QAbstractButton*>("runButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.Controller().IsIdle() && !link.flags.portOpen, 10000);
+    }
+};
+
+QTEST_MAIN(ScreenViewTest)
+#include "screen_view_test.moc"

@@ -1,0 +1,449 @@
+#include "views/screen/c_screen.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <cmath>
+
+#include "app/face_button.h"
+#include "assets/face_numbers.h"
+#include "assets/view_backgrounds.h"
+#include "settings/settings_location.h"
+#include "views/array/array_analysis.h"
+#include "views/screen/history_dialog.h"
+
+namespace nimbra {
+
+namespace {
+
+constexpr int kCloseWaitMs = 100;
+constexpr int kCornerSize = 5;
+constexpr int kScreenRateFallback = 60;
+const QColor kLabelColour(50, 50, 50);
+constexpr const char* kStyleSheet =
+    "QGroupBox { border: 1px solid rgb(120,120,120); border-radius: 3px; margin-top: 10px; }"
+    "QGroupBox::title { subcontrol-origin: margin; left: 6px; color: rgb(255,50,50); }"
+    "QGroupBox#dataGroup::title { background: rgb(211,211,211); }"
+    "QGroupBox#functionGroup::title { background: rgb(155,155,155); }";
+
+QString Flag(bool on) {
+    return on ? "1" : "0";
+}
+
+}  // namespace
+
+void CScreen::HistoryForwarder::AddRecord(const HistoryRecord& record) {
+    std::lock_guard lock(mutex_);
+    if (target_ != nullptr) target_->AddRecord(record);
+}
+
+void CScreen::HistoryForwarder::SetTarget(HistorySink* target) {
+    std::lock_guard lock(mutex_);
+    target_ = target;
+}
+
+CScreen::CScreen(QWidget& owner, ViewServices services)
+    : QDialog(&owner, Qt::Window | Qt::FramelessWindowHint),
+      services_(std::move(services)),
+      canvas_([this](int width, int height) {
+          QMetaObject::invokeMethod(this, [this, width, height] { ApplyWindowSize(width, height); });
+      }) {
+    setObjectName("screenView");
+    setWindowTitle("SCREEN");
+    resize(660, 536);
+    updater_ = std::make_unique<ScreenUpdater>(
+        ScreenCycleSources{services_.state, canvas_, functions_, historyForwarder_}, services_.replies,
+        services_.protocolMode);
+    BuildControls();
+    Initialise();
+    ConnectHandlers();
+}
+
+CScreen::~CScreen() {
+    // The updater thread ends before the canvas and the History window it draws on and writes to.
+    updater_.reset();
+    historyForwarder_.SetTarget(nullptr);
+}
+
+bool CScreen::WantsLineMode() const {
+    return lineRadio_->isChecked();
+}
+
+void CScreen::BuildControls() {
+    setStyleSheet(kStyleSheet);
+    const auto group = [this](const QString& title, const char* name, QRect geometry) {
+        auto* box = new QGroupBox(title, this);
+        box->setObjectName(name);
+        box->setGeometry(geometry);
+        return box;
+    };
+    const auto label = [this](const QString& text, QRect geometry) {
+        auto* widget = new QLabel(text, this);
+        widget->setGeometry(geometry);
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, kLabelColour);
+        widget->setPalette(palette);
+        return widget;
+    };
+    const auto transparent = [](QAbstractButton* button, const char* name, QRect geometry) {
+        button->setObjectName(name);
+        button->setGeometry(geometry);
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::WindowText, kLabelColour);
+        button->setPalette(palette);
+        return button;
+    };
+    const auto check = [this, &transparent](const QString& text, const char* name, QRect geometry) {
+        return static_cast<QCheckBox*>(transparent(new QCheckBox(text, this), name, geometry));
+    };
+    const auto radio = [this, &transparent](const QString& text, const char* name, QRect geometry) {
+        return static_cast<QRadioButton*>(transparent(new QRadioButton(text, this), name, geometry));
+    };
+    const auto field = [this](const char* name, QRect geometry) {
+        auto* widget = new QLineEdit(this);
+        widget->setObjectName(name);
+        widget->setGeometry(geometry);
+        widget->setAlignment(Qt::AlignCenter);
+        return widget;
+    };
+    const auto button = [this](const QString& text, const char* name, QRect geometry) {
+        auto* widget = new QPushButton(text, this);
+        widget->setObjectName(name);
+        widget->setGeometry(geometry);
+        widget->setAutoDefault(false);
+        return widget;
+    };
+
+    group(" Data ", "dataGroup", {10, 8, 430, 124});
+    label("TCnt", {22, 32, 30, 20});
+    touchCountField_ = field("touchCountField", {56, 30, 60, 22});
+    touchCountField_->setReadOnly(true);
+    touchCountEnableBox_ = check("TCnt Enable", "touchCountEnableBox", {128, 32, 100, 20});
+    historyBox_ = check("History", "historyBox", {236, 32, 90, 20});
+    label("X", {22, 62, 14, 20});
+    xField_ = field("xField", {40, 60, 70, 22});
+    label("Y", {122, 62, 14, 20});
+    yField_ = field("yField", {140, 60, 70, 22});
+    autoSizeBox_ = check("Auto Size", "autoSizeBox", {236, 62, 90, 20});
+    startButton_ = button("START", "startButton", {336, 30, 92, 52});
+    statusLine_ = field("statusLine", {22, 96, 406, 22});
+    statusLine_->setReadOnly(true);
+    statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    group(" Function ", "functionGroup", {6, 140, 116, 386});
+    drawBox_ = check("&Draw", "drawBox", {14, 160, 100, 20});
+    dotRadio_ = radio("D&OT", "dotRadio", {26, 180, 90, 20});
+    lineRadio_ = radio("&Line", "lineRadio", {26, 200, 90, 20});
+    mouseRadio_ = radio("&Mouse", "mouseRadio", {26, 220, 90, 20});
+    label("Size", {26, 244, 30, 20});
+    sizeField_ = field("sizeField", {60, 242, 54, 22});
+    clearButton_ = button("&CLEAR", "clearButton", {26, 268, 88, 24});
+    pictureBox_ = check("&Picture", "pictureBox", {14, 302, 100, 20});
+    insertPictureButton_ = button("Insert Pic", "insertPictureButton", {26, 322, 88, 22});
+    deletePictureButton_ = button("Delete Pic", "deletePictureButton", {26, 346, 88, 22});
+    zoomBox_ = check("Zoom", "zoomBox", {26, 370, 88, 20});
+    rotateBox_ = check("Rotate", "rotateBox", {26, 390, 88, 20});
+    rotateBox_->hide();
+    rotateBox_->setEnabled(false);
+    zoomBar_ = new QProgressBar(this);
+    zoomBar_->setObjectName("zoomBar");
+    zoomBar_->setGeometry(26, 392, 88, 12);
+    zoomBar_->setTextVisible(false);
+    gestureBox_ = check("&Gesture", "gestureBox", {14, 414, 100, 20});
+    buttonBox_ = check("&Button", "buttonBox", {14, 440, 100, 20});
+    label("(Column, Row)", {26, 462, 90, 18});
+    keyColumnsField_ = field("keyColumnsField", {26, 482, 40, 22});
+    keyRowsField_ = field("keyRowsField", {72, 482, 40, 22});
+
+    // The Draw group's modes are one choice; the four function boxes act as one group by their handlers.
+    auto* modes = new QButtonGroup(this);
+    for (QRadioButton* mode : {dotRadio_, lineRadio_, mouseRadio_}) modes->addButton(mode);
+
+    closeButton_ = new FaceButton("X", this);
+    closeButton_->setObjectName("closeButton");
+    closeButton_->resize(23, 24);
+    closeButton_->SetFaces(assets::kCloseUp, assets::kCloseDown);
+
+    screenTick_ = new QTimer(this);
+    const QScreen* display = screen();
+    const double rate =
+        display != nullptr && display->refreshRate() > 1 ? display->refreshRate() : kScreenRateFallback;
+    // Rounded up, so that the view never repaints faster than the screen shows it.
+    screenTick_->setInterval(static_cast<int>(std::ceil(1000.0 / rate)));
+    connect(screenTick_, &QTimer::timeout, this, &CScreen::ShowLatest);
+}
+
+void CScreen::Initialise() {
+    SettingsFile& settings = services_.settings;
+    const auto saved = [&settings](const char* key, int defaultValue) {
+        return settings.GetInt(kNimbraSection, key, defaultValue);
+    };
+    SwitchDrawGroup(saved("Draw", 0) != 0);
+    SwitchPictureGroup(saved("Picture", 0) != 0);
+    buttonBox_->setChecked(saved("Button", 0) != 0);
+    gestureBox_->setChecked(saved("Gesture", 0) != 0);
+    touchCountEnableBox_->setChecked(saved("touchCntButton", 0) != 0);
+    autoSizeBox_->setChecked(saved("AutoSize", 0) != 0);
+    // Writing the X and Y fields counts as typing into them: each sizes the canvas.
+    xField_->setText("800");
+    OnSizeFieldsEdited();
+    yField_->setText("480");
+    OnSizeFieldsEdited();
+    const int lineSize = saved("m_line_size", 10);
+    sizeField_->setText(QString::number(lineSize));
+    updater_->Change([lineSize](ScreenCycles& cycles) { cycles.Choices().lineSize = lineSize; });
+    settings.WriteInt(kNimbraSection, "m_line_size", lineSize);
+    keyColumnsField_->setText(QString::number(saved("ButtonColumn", 6)));
+    keyRowsField_->setText(QString::number(saved("ButtonRow", 4)));
+
+    // The panel size is the device's to tell again; until it does, the canvas maps an 800 × 480 panel.
+    services_.state.Modify([](AcquisitionData& data) {
+        data.screenSizeX = 800;
+        data.screenSizeY = 480;
+    });
+    updater_->Change([](ScreenCycles& cycles) { cycles.ResizeCanvas(); });
+    // The view always opens in the Draw function, whatever the four function settings held.
+    ChooseFunction(ScreenFunction::Draw);
+    ShowLatest();
+}
+
+void CScreen::ConnectHandlers() {
+    connect(drawBox_, &QCheckBox::clicked, this, [this] { ChooseFunction(ScreenFunction::Draw); });
+    connect(buttonBox_, &QCheckBox::clicked, this, [this] { ChooseFunction(ScreenFunction::Button); });
+    connect(gestureBox_, &QCheckBox::clicked, this, [this] { ChooseFunction(ScreenFunction::Gesture); });
+    connect(pictureBox_, &QCheckBox::clicked, this, [this] { ChooseFunction(ScreenFunction::Picture); });
+    connect(dotRadio_, &QRadioButton::clicked, this, [this] { OnDrawMode(DrawMode::Dot); });
+    connect(lineRadio_, &QRadioButton::clicked, this, [this] { OnDrawMode(DrawMode::Line); });
+    connect(mouseRadio_, &QRadioButton::clicked, this, [this] { OnDrawMode(DrawMode::Mouse); });
+    connect(sizeField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const int lineSize = LeadingDecimal(text.toStdString());
+        updater_->Change([lineSize](ScreenCycles& cycles) { cycles.Choices().lineSize = lineSize; });
+        services_.settings.WriteInt(kNimbraSection, "m_line_size", lineSize);
+    });
+    connect(clearButton_, &QPushButton::clicked, this, [this] {
+        updater_->Change([](ScreenCycles& cycles) {
+            if (cycles.Choices().Draws()) cycles.ClearCanvas();
+        });
+    });
+    connect(xField_, &QLineEdit::textEdited, this, &CScreen::OnSizeFieldsEdited);
+    connect(yField_, &QLineEdit::textEdited, this, &CScreen::OnSizeFieldsEdited);
+    connect(autoSizeBox_, &QCheckBox::clicked, this, [this](bool checked) {
+        services_.settings.WriteString(kNimbraSection, "AutoSize", Flag(checked).toStdString());
+        updater_->Change([checked](ScreenCycles& cycles) {
+            cycles.Choices().autoSize = checked;
+            cycles.ResizeCanvas();
+        });
+    });
+    connect(touchCountEnableBox_, &QCheckBox::clicked, this, [this](bool checked) {
+        services_.settings.WriteString(kNimbraSection, "touchCntButton", Flag(checked).toStdString());
+    });
+    connect(historyBox_, &QCheckBox::clicked, this, &CScreen::OnHistoryClicked);
+    connect(startButton_, &QPushButton::clicked, this, &CScreen::StartStop);
+    connect(closeButton_, &QAbstractButton::clicked, this, &CScreen::OnCloseButton);
+}
+
+void CScreen::ChooseFunction(ScreenFunction function) {
+    const std::array<std::pair<QCheckBox*, const char*>, 4> boxes{
+        {{drawBox_, "Draw"}, {buttonBox_, "Button"}, {gestureBox_, "Gesture"}, {pictureBox_, "Picture"}}};
+    const std::array<ScreenFunction, 4> functions{ScreenFunction::Draw, ScreenFunction::Button,
+                                                  ScreenFunction::Gesture, ScreenFunction::Picture};
+    for (int i = 0; i < 4; ++i) {
+        const bool chosen = functions[i] == function;
+        services_.settings.WriteString(kNimbraSection, boxes[i].second, chosen ? "1" : "0");
+        boxes[i].first->setChecked(chosen);
+    }
+    SwitchDrawGroup(function == ScreenFunction::Draw);
+    SwitchPictureGroup(function == ScreenFunction::Picture);
+    updater_->Change([function](ScreenCycles& cycles) {
+        cycles.Choices().function = function;
+        cycles.ClearCanvas();
+    });
+}
+
+void CScreen::SwitchDrawGroup(bool on) {
+    drawBox_->setChecked(on);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{dotRadio_, lineRadio_, mouseRadio_, sizeField_, clearButton_})
+        control->setEnabled(on);
+    if (!on) return;
+    SettingsFile& settings = services_.settings;
+    DrawMode mode = DrawMode::Dot;
+    if (settings.GetInt(kNimbraSection, "linemode", 0) != 0) mode = DrawMode::Line;
+    if (settings.GetInt(kNimbraSection, "mousemode", 0) != 0) mode = DrawMode::Mouse;
+    if (settings.GetInt(kNimbraSection, "dotmode", 1) != 0) mode = DrawMode::Dot;
+    dotRadio_->setChecked(mode == DrawMode::Dot);
+    lineRadio_->setChecked(mode == DrawMode::Line);
+    mouseRadio_->setChecked(mode == DrawMode::Mouse);
+    updater_->Change([mode](ScreenCycles& cycles) { cycles.Choices().drawMode = mode; });
+}
+
+void CScreen::SwitchPictureGroup(bool on) {
+    pictureBox_->setChecked(on);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{insertPictureButton_, deletePictureButton_, zoomBox_})
+        control->setEnabled(on);
+}
+
+void CScreen::OnDrawMode(DrawMode mode) {
+    struct ModeFacts {
+        const char* command;
+        const char* state;
+        const char* dot;
+        const char* line;
+        const char* mouse;
+    };
+    const ModeFacts facts = mode == DrawMode::Dot    ? ModeFacts{"m", "Draw - DOT", "1", "0", "0"}
+                            : mode == DrawMode::Line ? ModeFacts{"n", "Draw - Line ", "0", "1", "0"}
+                                                     : ModeFacts{"m", "Draw - Mouse", "0", "0", "1"};
+    services_.sendTwice(facts.command);
+    updater_->Change([mode, state = std::string(facts.state)](ScreenCycles& cycles) {
+        cycles.Choices().drawMode = mode;
+        cycles.Record().state = state;
+    });
+    services_.settings.WriteString(kNimbraSection, "dotmode", facts.dot);
+    services_.settings.WriteString(kNimbraSection, "linemode", facts.line);
+    services_.settings.WriteString(kNimbraSection, "mousemode", facts.mouse);
+}
+
+void CScreen::OnSizeFieldsEdited() {
+    updater_->Change([x = xField_->text().toStdString(), y = yField_->text().toStdString()](
+                         ScreenCycles& cycles) { cycles.SetSizeFields(x, y); });
+}
+
+void CScreen::OnHistoryClicked(bool checked) {
+    if (checked) {
+        if (history_ == nullptr) {
+            history_ = new CHistoryDlg(this, [this] {
+                historyBox_->setChecked(false);
+                OnHistoryClicked(false);
+            });
+            historyForwarder_.SetTarget(history_);
+        }
+        history_->show();
+    } else if (history_ != nullptr) {
+        history_->hide();
+    }
+    const bool historyOn = checked && history_ != nullptr;
+    updater_->Change([historyOn](ScreenCycles& cycles) { cycles.Choices().historyOn = historyOn; });
+}
+
+void CScreen::StartStop() {
+    if (running_) {
+        running_ = false;
+        updater_->Stop();
+        startButton_->setText("START");
+    } else {
+        running_ = true;
+        startButton_->setText("STOP");
+        updater_->Start();
+    }
+}
+
+void CScreen::StopUpdating() {
+    running_ = true;
+    StartStop();
+}
+
+void CScreen::OnCloseButton() {
+    StopUpdating();
+    historyBox_->setChecked(false);
+    OnHistoryClicked(false);
+    // The updater's last cycle ends meanwhile; the window stays responsive.
+    QTimer::singleShot(kCloseWaitMs, this, [this] {
+        services_.clearBox();
+        hide();
+    });
+}
+
+void CScreen::closeEvent(QCloseEvent* event) {
+    StopUpdating();
+    if (history_ != nullptr) {
+        historyForwarder_.SetTarget(nullptr);
+        updater_->Change([](ScreenCycles& cycles) { cycles.Choices().historyOn = false; });
+        delete history_;
+        history_ = nullptr;
+    }
+    historyBox_->setChecked(false);
+    services_.clearBox();
+    QDialog::closeEvent(event);
+}
+
+void CScreen::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
+}
+
+void CScreen::ApplyWindowSize(int width, int height) {
+    resize(width, height);
+}
+
+void CScreen::resizeEvent(QResizeEvent* event) {
+    background_ = assets::ViewBackground(size());
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(rect()), kCornerSize / 2.0, kCornerSize / 2.0);
+    setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    closeButton_->move(width() - closeButton_->width() - 8, 8);
+    QDialog::resizeEvent(event);
+}
+
+void CScreen::ShowLatest() {
+    ScreenFields fields;
+    if (updater_->TakeFields(fields)) {
+        const auto show = [](QLineEdit& field, const std::string& text) {
+            const QString shown = QString::fromStdString(text);
+            if (field.text() != shown) field.setText(shown);
+        };
+        show(*statusLine_, fields.status);
+        show(*touchCountField_, fields.touchCount);
+        show(*xField_, fields.sizeX);
+        show(*yField_, fields.sizeY);
+    }
+    if (canvas_.TakeIfChanged(shownCanvas_)) update();
+}
+
+void CScreen::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(rect(), background_);
+    painter.drawImage(0, 0, shownCanvas_);
+    ++paints_;
+}
+
+void CScreen::showEvent(QShowEvent* event) {
+    screenTick_->start();
+    QDialog::showEvent(event);
+}
+
+void CScreen::hideEvent(QHideEvent* event) {
+    screenTick_->stop();
+    QDialog::hideEvent(event);
+}
+
+void CScreen::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void CScreen::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+void CScreen::mouseReleaseEvent(QMouseEvent*) {
+    dragging_ = false;
+}
+
+}  // namespace nimbra

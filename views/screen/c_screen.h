@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <array>
+#include <memory>
+#include <mutex>
+
+#include "app/live_view.h"
+#include "views/screen/canvas_image.h"
+#include "views/screen/screen_fields.h"
+#include "views/screen/screen_functions.h"
+#include "views/screen/screen_updater.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace nimbra {
+
+class CHistoryDlg;
+class FaceButton;
+
+// The screen view: where the fingers are, live, on a canvas that stands for the touch panel, drawn as
+// dots, strokes or pointer markers; the key panel, gestures and pictures share the canvas. An updater
+// thread computes and draws into the view's own picture; this window shows it at most at the screen's
+// rate.
+class CScreen final : public QDialog, public LiveView {
+    Q_OBJECT
+  public:
+    CScreen(QWidget& owner, ViewServices services);
+    ~CScreen() override;
+
+    QWidget& Window() override { return *this; }
+    void StartStop() override;
+    void SetRunning(bool running) override { running_ = running; }
+    bool WantsLineMode() const override;
+    std::uint64_t PaintCount() const override { return paints_; }
+
+    bool IsUpdating() const { return updater_->Running(); }
+    CHistoryDlg* History() const { return history_; }
+    // The drawing as the window shows it now, without the background.
+    const QImage& ShownCanvas() const { return shownCanvas_; }
+
+  public slots:
+    // Esc is swallowed: the view closes by its X button or the main window's box.
+    void reject() override {}
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    // Hands the cycles' records to the History window while it exists; any thread.
+    class HistoryForwarder final : public HistorySink {
+      public:
+        void AddRecord(const HistoryRecord& record) override;
+        void SetTarget(HistorySink* target);
+
+      private:
+        std::mutex mutex_;
+        HistorySink* target_ = nullptr;
+    };
+
+    void BuildControls();
+    void Initialise();
+    void ConnectHandlers();
+    void ShowLatest();
+    void ChooseFunction(ScreenFunction function);
+    void SwitchDrawGroup(bool on);
+    void SwitchPictureGroup(bool on);
+    void OnDrawMode(DrawMode mode);
+    void OnSizeFieldsEdited();
+    void OnHistoryClicked(bool checked);
+    void OnCloseButton();
+    void StopUpdating();
+    void ApplyWindowSize(int width, int height);
+
+    ViewServices services_;
+    ScreenFunctions functions_;
+    HistoryForwarder historyForwarder_;
+    CanvasImage canvas_;
+    std::unique_ptr<ScreenUpdater> updater_;
+    CHistoryDlg* history_ = nullptr;
+    ScreenFields shownFields_;
+    QImage shownCanvas_;
+    QImage background_;
+    bool running_ = false;
+    std::uint64_t paints_ = 0;
+    QPoint dragOffset_;
+    bool dragging_ = false;
+    QTimer* screenTick_ = nullptr;
+
+    QCheckBox* drawBox_ = nullptr;
+    QRadioButton* dotRadio_ = nullptr;
+    QRadioButton* lineRadio_ = nullptr;
+    QRadioButton* mouseRadio_ = nullptr;
+    QLineEdit* sizeField_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QCheckBox* pictureBox_ = nullptr;
+    QPushButton* insertPictureButton_ = nullptr;
+    QPushButton* deletePictureButton_ = nullptr;
+    QCheckBox* zoomBox_ = nullptr;
+    QCheckBox* rotateBox_ = nullptr;
+    QProgressBar* zoomBar_ = nullptr;
+    QCheckBox* gestureBox_ = nullptr;
+    QCheckBox* buttonBox_ = nullptr;
+    QLineEdit* keyColumnsField_ = nullptr;
+    QLineEdit* keyRowsField_ = nullptr;
+    QLineEdit* touchCountField_ = nullptr;
+    QLineEdit* xField_ = nullptr;
+    QLineEdit* yField_ = nullptr;
+    QCheckBox* autoSizeBox_ = nullptr;
+    QCheckBox* touchCountEnableBox_ = nullptr;
+    QCheckBox* historyBox_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QLineEdit* statusLine_ = nullptr;
+    FaceButton* closeButton_ = nullptr;
+};
+
+}  // namespace nimbra
