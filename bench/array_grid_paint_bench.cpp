@@ -3,8 +3,12 @@
 // of the grid's size, as the program does once per refresh:
 //   ArrayGrid             the frame written into a grid model, handed to our grid, the grid rendered;
 //   ArrayGridPaintOnly    the grid rendered again with a model it already has;
-//   ArrayGridWithOverlay  as ArrayGrid, with every overlay box on and a full touch trace drawn by the
-//                         after-paint hook;
+//   ArrayGridWithOverlay  as ArrayGrid, with every overlay box on and a full touch trace of ten fingers
+//                         drawn by the after-paint hook;
+//   ArrayGridWithOverlayCases  the same over a full trace of one finger (the usual case) or ten (the
+//                         worst), with the Drawing box on or off, fingers moving slowly (steps of a few
+//                         pixels, the trace's lines hidden under its marks) or fast (steps of about 20
+//                         pixels);
 //   TableWidget           a QTableWidget with the same texts and colours: its items updated, then rendered.
 #include <benchmark/benchmark.h>
 
@@ -102,8 +106,9 @@ void WriteFrame(GridModel& model, int frame) {
     }
 }
 
-// Ten fingers moving across the panel through the whole history.
-TouchTrace FullTrace() {
+// Fingers moving across the panel through the whole history, `speed` times 3 × 2 panel units per entry;
+// the fingers from `fingers` on are absent.
+TouchTrace FullTrace(int fingers = kMaxTouchPoints, int speed = 1) {
     TouchTrace trace;
     trace.screenSizeX = 800;
     trace.screenSizeY = 480;
@@ -111,11 +116,15 @@ TouchTrace FullTrace() {
     trace.writeIndex = 0;
     for (int entry = 0; entry < kTouchHistoryEntries; ++entry) {
         TouchReport& report = trace.history[static_cast<std::size_t>(entry)];
-        report.numPoints = kMaxTouchPoints;
+        report.numPoints = static_cast<std::int8_t>(fingers);
         for (int finger = 0; finger < kMaxTouchPoints; ++finger) {
             TouchPoint& point = report.points[static_cast<std::size_t>(finger)];
-            point.x = static_cast<std::int16_t>((entry * 3 + finger * 70) % 800);
-            point.y = static_cast<std::int16_t>((entry * 2 + finger * 40) % 480);
+            if (finger >= fingers) {
+                point = {-1, -1, -1};
+                continue;
+            }
+            point.x = static_cast<std::int16_t>((entry * 3 * speed + finger * 70) % 800);
+            point.y = static_cast<std::int16_t>((entry * 2 * speed + finger * 40) % 480);
             point.z = 50;
         }
     }
@@ -154,14 +163,16 @@ void ShowAndSettle(QWidget& widget) {
     QCoreApplication::processEvents();
 }
 
-void ArrayGridFrames(benchmark::State& state, bool withOverlay) {
+void ArrayGridFrames(benchmark::State& state, const TouchTrace* trace, bool drawing = true) {
     ArrayGrid grid;
     GridModel model = LaidOutModel();
-    const TouchTrace trace = FullTrace();
     int frame = 0;
-    if (withOverlay) {
-        grid.SetAfterPaintHook(
-            [&](QPainter& painter) { DrawOverlay(painter, AllOverlays(TheFrames().values[frame], trace)); });
+    if (trace != nullptr) {
+        grid.SetAfterPaintHook([&](QPainter& painter) {
+            OverlayInputs inputs = AllOverlays(TheFrames().values[frame], *trace);
+            inputs.options.drawing = drawing;
+            DrawOverlay(painter, inputs);
+        });
     }
     grid.SetModel(model);
     ShowAndSettle(grid);
@@ -175,7 +186,7 @@ void ArrayGridFrames(benchmark::State& state, bool withOverlay) {
 }
 
 void BM_ArrayGrid(benchmark::State& state) {
-    ArrayGridFrames(state, false);
+    ArrayGridFrames(state, nullptr);
 }
 BENCHMARK(BM_ArrayGrid)->Unit(benchmark::kMillisecond);
 
@@ -191,9 +202,24 @@ void BM_ArrayGridPaintOnly(benchmark::State& state) {
 BENCHMARK(BM_ArrayGridPaintOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ArrayGridWithOverlay(benchmark::State& state) {
-    ArrayGridFrames(state, true);
+    const TouchTrace trace = FullTrace();
+    ArrayGridFrames(state, &trace);
 }
 BENCHMARK(BM_ArrayGridWithOverlay)->Unit(benchmark::kMillisecond);
+
+void BM_ArrayGridWithOverlayCases(benchmark::State& state) {
+    const TouchTrace trace = FullTrace(static_cast<int>(state.range(0)), static_cast<int>(state.range(2)));
+    ArrayGridFrames(state, &trace, state.range(1) != 0);
+}
+BENCHMARK(BM_ArrayGridWithOverlayCases)
+    ->ArgNames({"fingers", "drawing", "speed"})
+    ->Args({1, 1, 1})
+    ->Args({1, 1, 8})
+    ->Args({1, 0, 1})
+    ->Args({kMaxTouchPoints, 1, 1})
+    ->Args({kMaxTouchPoints, 1, 8})
+    ->Args({kMaxTouchPoints, 0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TableWidget(benchmark::State& state) {
     QTableWidget table(kRows, kColumns);

@@ -1,16 +1,29 @@
 #include "views/array/overlay_painter.h"
 
 #include <QFontMetrics>
+#include <QLineF>
 #include <QPainter>
 #include <QPolygon>
+#include <QRect>
 #include <QString>
+#include <QTransform>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <variant>
+#include <vector>
 
+#include "views/array/overlay_batches.h"
 #include "views/array/overlay_plan.h"
 
 namespace nimbra {
 
 namespace {
+
+// Within this many device pixels of the origin the drawing library fills a line's outline in fixed point
+// without loss, so the outline worked out here gives its pixels; further out its own stroking is used.
+constexpr std::int64_t kOwnOutlineReach = 1 << 14;
 
 QColor ToQColor(Rgb colour) {
     return QColor(colour.red, colour.green, colour.blue);
@@ -26,9 +39,12 @@ QPoint ToQPoint(PixelPoint point) {
     return QPoint(point.x, point.y);
 }
 
+QRect ToQRect(const FilledRect& rect) {
+    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
 void Paint(QPainter& painter, const FilledRect& rect) {
-    painter.fillRect(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
-                     ToQColor(rect.colour));
+    painter.fillRect(ToQRect(rect), ToQColor(rect.colour));
 }
 
 void Paint(QPainter& painter, const Line& line) {
@@ -36,12 +52,16 @@ void Paint(QPainter& painter, const Line& line) {
     painter.drawLine(ToQPoint(line.from), ToQPoint(line.to));
 }
 
-void Paint(QPainter& painter, const Polyline& polyline) {
+QPolygon ToQPolygon(const Polyline& polyline) {
     QPolygon points;
     points.reserve(static_cast<qsizetype>(polyline.points.size()));
     for (const PixelPoint& point : polyline.points) points.append(ToQPoint(point));
+    return points;
+}
+
+void Paint(QPainter& painter, const Polyline& polyline) {
     painter.setPen(SolidPen(polyline.colour, polyline.penWidth));
-    painter.drawPolyline(points);
+    painter.drawPolyline(ToQPolygon(polyline));
 }
 
 void Paint(QPainter& painter, const Ellipse& ellipse) {
@@ -58,6 +78,106 @@ void Paint(QPainter& painter, const Label& label) {
     painter.drawText(QPoint(label.topLeft.x, label.topLeft.y + ascent), QString::fromStdString(label.text));
 }
 
+void Paint(QPainter& painter, const OverlayShape& shape) {
+    std::visit([&painter](const auto& drawn) { Paint(painter, drawn); }, shape);
+}
+
+// The whole-pixel shift from the painter's coordinates to the device's, when nothing else lies between
+// them and the painter lays opaque colours over what is there: then the batches' reasoning in pixels holds.
+std::optional<QPoint> WholePixelShift(const QPainter& painter) {
+    const QTransform& toDevice = painter.deviceTransform();
+    const bool plain = toDevice.type() <= QTransform::TxTranslate && painter.opacity() == 1.0 &&
+                       painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (!plain || toDevice.dx() != std::round(toDevice.dx()) || toDevice.dy() != std::round(toDevice.dy()) ||
+        std::abs(toDevice.dx()) > kOwnOutlineReach || std::abs(toDevice.dy()) > kOwnOutlineReach) {
+        return std::nullopt;
+    }
+    return QPoint(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy()));
+}
+
+bool WithinOwnOutlineReach(PixelPoint point, QPoint shift) {
+    return std::abs(std::int64_t{point.x} + shift.x()) <= kOwnOutlineReach &&
+           std::abs(std::int64_t{point.y} + shift.y()) <= kOwnOutlineReach;
+}
+
+// A 2-pixel line's outline without its round caps, its sides worked out exactly as the drawing library's
+// stroker works them out: filled, it gives the pixels the library's stroke gives between the ends.
+std::array<QPointF, 4> LineBody(const Line& line) {
+    const auto side = [](QPointF from, QPointF to) {
+        QLineF edge(from, to);
+        QLineF normal = edge.normalVector();
+        normal.setLength(1);
+        edge.translate(normal.dx(), normal.dy());
+        return edge;
+    };
+    const QPointF from(line.from.x, line.from.y);
+    const QPointF to(line.to.x, line.to.y);
+    const QLineF there = side(from, to);
+    const QLineF back = side(to, from);
+    return {there.p1(), there.p2(), back.p1(), back.p2()};
+}
+
+// A round cap of radius 1 around a whole-pixel end adds the 2 × 2 pixels around it: no other pixel's
+// centre lies within one pixel of the end.
+QRect CapAround(PixelPoint end) {
+    return QRect(end.x - 1, end.y - 1, 2, 2);
+}
+
+// Fills the batch's rectangles and the 2-pixel lines it can outline itself, with their caps; returns the
+// lines left to the library's stroking.
+std::vector<const Line*> PaintFilledParts(QPainter& painter, const SolidBatch& batch, QPoint shift) {
+    std::vector<QRect> rects;
+    rects.reserve(batch.fills.size() + 2 * batch.twoPixelLines.size());
+    for (const FilledRect& fill : batch.fills) rects.push_back(ToQRect(fill));
+    std::vector<const Line*> leftToStroke;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ToQColor(batch.colour));
+    for (const Line& line : batch.twoPixelLines) {
+        if (line.from == line.to || !WithinOwnOutlineReach(line.from, shift) ||
+            !WithinOwnOutlineReach(line.to, shift)) {
+            leftToStroke.push_back(&line);
+            continue;
+        }
+        const std::array<QPointF, 4> body = LineBody(line);
+        painter.drawPolygon(body.data(), static_cast<int>(body.size()));
+        for (const PixelPoint end : {line.from, line.to}) {
+            // A polyline's next line starts where this one ends: its cap is there already.
+            if (!batch.markCentres.Contains(end) && (rects.empty() || rects.back() != CapAround(end)))
+                rects.push_back(CapAround(end));
+        }
+    }
+    painter.drawRects(rects.data(), static_cast<int>(rects.size()));
+    return leftToStroke;
+}
+
+void PaintStrokedParts(QPainter& painter, const SolidBatch& batch, const std::vector<const Line*>& lines) {
+    std::optional<std::int32_t> penWidth;
+    const auto usePen = [&](std::int32_t width) {
+        if (width == penWidth) return;
+        painter.setPen(SolidPen(batch.colour, width));
+        penWidth = width;
+    };
+    painter.setBrush(Qt::NoBrush);
+    for (const Line* line : lines) {
+        usePen(line->penWidth);
+        painter.drawLine(ToQPoint(line->from), ToQPoint(line->to));
+    }
+    for (const Line& line : batch.otherLines) {
+        usePen(line.penWidth);
+        painter.drawLine(ToQPoint(line.from), ToQPoint(line.to));
+    }
+    for (const Polyline& polyline : batch.otherPolylines) {
+        usePen(polyline.penWidth);
+        painter.drawPolyline(ToQPolygon(polyline));
+    }
+    for (const Ellipse& ellipse : batch.ellipses) {
+        usePen(ellipse.penWidth);
+        painter.setBrush(ellipse.fill ? QBrush(ToQColor(batch.colour)) : QBrush(Qt::NoBrush));
+        painter.drawEllipse(
+            QRectF(ellipse.left, ellipse.top, ellipse.right - ellipse.left, ellipse.bottom - ellipse.top));
+    }
+}
+
 }  // namespace
 
 void DrawOverlay(QPainter& painter, const OverlayInputs& inputs) {
@@ -67,8 +187,17 @@ void DrawOverlay(QPainter& painter, const OverlayInputs& inputs) {
     // Without smoothing every shape lands on the whole pixels the plan names.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBackgroundMode(Qt::TransparentMode);
-    for (const OverlayShape& shape : plan.shapes) {
-        std::visit([&painter](const auto& drawn) { Paint(painter, drawn); }, shape);
+    if (const std::optional<QPoint> shift = WholePixelShift(painter)) {
+        for (const OverlayStep& step : BatchOverlay(plan)) {
+            if (const auto* batch = std::get_if<SolidBatch>(&step)) {
+                PaintStrokedParts(painter, *batch, PaintFilledParts(painter, *batch, *shift));
+            } else {
+                Paint(painter, std::get<OverlayShape>(step));
+            }
+        }
+    } else {
+        // Scaled, turned or blended, the shapes are painted one by one as the plan lists them.
+        for (const OverlayShape& shape : plan.shapes) Paint(painter, shape);
     }
     painter.restore();
 }
