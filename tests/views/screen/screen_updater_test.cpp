@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -99,21 +100,49 @@ TEST_F(UpdaterFixture, StartRightAfterStopNeverLeavesTwoThreads) {
     EXPECT_EQ(canvas.Overlaps(), 0);
 }
 
-TEST_F(UpdaterFixture, ChangesRunBetweenCyclesAndTheirFieldsAreTakenOnce) {
+// A key panel that takes its time, so that a cycle lasts long enough for a change to fall into it.
+class SlowKeys final : public ScreenFunctions {
+  public:
+    int LightKey(std::int32_t, std::int32_t) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return kNoKey;
+    }
+};
+
+TEST_F(UpdaterFixture, ChangesRunBetweenCyclesNeverDuringOne) {
+    Reply("$0100640032FFFFFFFF0000#OK");
+    protocolMode = 1;
+    SlowKeys keys;
+    ScreenUpdater updater({state, canvas, keys, history, [] { return std::string("now"); }}, replies,
+                          protocolMode);
+    updater.Change([](ScreenCycles& cycles) { cycles.Choices().function = ScreenFunction::Button; });
+    updater.Start();
+    ASSERT_TRUE(WaitUntil([&] { return updater.Cycles() >= 1; }));
+    for (int change = 0; change < 200; ++change) {
+        updater.Change([change](ScreenCycles& cycles) {
+            cycles.Choices().historyOn = change % 2 == 0;
+            cycles.ClearCanvas();
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    updater.Stop();
+    EXPECT_EQ(canvas.Overlaps(), 0) << "a change ran while a cycle drew";
+}
+
+TEST_F(UpdaterFixture, FieldsAreTakenWhenTheyChange) {
+    Reply("$0100640032FFFFFFFF0000#OK");
+    protocolMode = 1;
     ScreenUpdater updater(Sources(), replies, protocolMode);
     updater.Start();
-    ASSERT_TRUE(WaitUntil([&] { return updater.Cycles() >= 2; }));
-    for (int change = 0; change < 50; ++change)
-        updater.Change([](ScreenCycles& cycles) { cycles.ClearCanvas(); });
+    ASSERT_TRUE(WaitUntil([&] { return updater.Cycles() >= 1; }));
     updater.Change([](ScreenCycles& cycles) { cycles.SetSizeFields("640", "x"); });
     ScreenFields fields;
     ASSERT_TRUE(updater.TakeFields(fields));
-    EXPECT_EQ(fields, (ScreenFields{"", "", "640", "x"}));
-    EXPECT_FALSE(updater.TakeFields(fields)) << "nothing changed since the last take";
+    EXPECT_EQ(fields, (ScreenFields{"[X1:100][Y1:50]", " 1", "640", "x"}));
     const std::uint64_t cycles = updater.Cycles();
     ASSERT_TRUE(WaitUntil([&] { return updater.Cycles() > cycles + 2; }));
+    EXPECT_FALSE(updater.TakeFields(fields)) << "cycles that write the same texts change nothing";
     updater.Stop();
-    EXPECT_EQ(canvas.Overlaps(), 0);
     const std::vector<std::string> calls = canvas.Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Resize 640 320"), 1);
 }
