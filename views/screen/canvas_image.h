@@ -26,7 +26,12 @@ class CanvasImage final : public TouchCanvas {
     void Ellipse(int left, int top, int right, int bottom, int penWidth, Rgb pen, Rgb fill,
                  bool hollow) override;
 
-    // Copies the picture into `shown` when something was drawn since the last copy; false otherwise.
+    // A frame holds the picture from its first drawing call to its last, so that it is shown whole.
+    void BeginFrame() override { mutex_.lock(); }
+    void EndFrame() override { mutex_.unlock(); }
+
+    // Copies the picture into `shown` when something was drawn since the last copy; false otherwise,
+    // also while a frame is being drawn: the window shows it at a later tick rather than wait for it.
     bool TakeIfChanged(QImage& shown);
     QSize WindowSize() const;
 

@@ -1,0 +1,165 @@
+#include "views/screen/canvas_image.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+#include "views/screen/screen_cycles.h"
+
+using namespace nimbra;
+
+namespace {
+
+class NoHistory final : public HistorySink {
+  public:
+    void AddRecord(const HistoryRecord&) override {}
+};
+
+QColor ToQColor(Rgb colour) {
+    return {colour.red, colour.green, colour.blue};
+}
+
+}  // namespace
+
+class CanvasImageTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QImage Shown(CanvasImage& canvas) {
+        QImage shown;
+        canvas.TakeIfChanged(shown);
+        return shown;
+    }
+
+    // A binary-mode cycle over two history entries of finger 0, on an 800 × 480 panel mapped 1:1.
+    QImage DrawnByBinaryCycle(DrawMode mode, std::array<TouchPoint, 2> strokeOfFinger0,
+                              std::optional<TouchPoint> finger1 = std::nullopt) {
+        AcquisitionState state;
+        state.ClearTouchHistory();
+        state.Modify([&](AcquisitionData& data) {
+            data.screenSizeX = 800;
+            data.screenSizeY = 480;
+            for (int entry = 0; entry < 2; ++entry) {
+                data.touchHistory[entry].numPoints = finger1 ? 2 : 1;
+                data.touchHistory[entry].points[0] = strokeOfFinger0[entry];
+                if (finger1) data.touchHistory[entry].points[1] = *finger1;
+            }
+            data.historyCount = 2;
+            data.historyWriteIndex = 2;
+            data.currentTouch = data.touchHistory[1];
+        });
+        CanvasImage canvas({});
+        ScreenFunctions functions;
+        NoHistory history;
+        ScreenCycles cycles({state, canvas, functions, history});
+        cycles.Choices().drawMode = mode;
+        cycles.Choices().autoSize = true;
+        cycles.ResizeCanvas();
+        cycles.UpdateFromFrames();
+        return Shown(canvas);
+    }
+
+  private slots:
+    void theBackgroundIsDarkInsideALightBorder() {
+        CanvasImage canvas({});
+        canvas.Resize(400, 320);
+        canvas.FillBackground(127, 140, 527, 460);
+        const QImage shown = Shown(canvas);
+        QCOMPARE(shown.size(), QSize(580, 570));
+        QCOMPARE(shown.pixelColor(127, 140), QColor(250, 250, 250));
+        QCOMPARE(shown.pixelColor(128, 141), QColor(250, 250, 250));
+        QCOMPARE(shown.pixelColor(129, 142), QColor(30, 30, 30));
+        QCOMPARE(shown.pixelColor(526, 459), QColor(250, 250, 250));
+        QCOMPARE(shown.pixelColor(527, 460).alpha(), 0);
+        QCOMPARE(shown.pixelColor(10, 10).alpha(), 0);
+    }
+
+    void aLineOfNoLengthIsADotOfItsWidth() {
+        CanvasImage canvas({});
+        canvas.Resize(400, 320);
+        canvas.Line(200, 200, 200, 200, 10, {229, 85, 43});
+        canvas.Line(150, 300, 250, 300, 6, {255, 255, 0});
+        const QImage shown = Shown(canvas);
+        QCOMPARE(shown.pixelColor(200, 200), QColor(229, 85, 43));
+        QCOMPARE(shown.pixelColor(203, 200), QColor(229, 85, 43));
+        QCOMPARE(shown.pixelColor(207, 200).alpha(), 0);
+        QCOMPARE(shown.pixelColor(200, 302), QColor(255, 255, 0));
+        QCOMPARE(shown.pixelColor(200, 305).alpha(), 0);
+    }
+
+    void ellipsesAreFilledUnlessHollow() {
+        CanvasImage canvas({});
+        canvas.Resize(400, 320);
+        canvas.Ellipse(100, 100, 120, 120, 1, {0, 255, 0}, {0, 255, 0}, false);
+        canvas.Ellipse(200, 100, 220, 120, 1, {0, 0, 255}, {0, 0, 255}, true);
+        const QImage shown = Shown(canvas);
+        QCOMPARE(shown.pixelColor(110, 110), QColor(0, 255, 0));
+        QCOMPARE(shown.pixelColor(210, 110).alpha(), 0);
+        QCOMPARE(shown.pixelColor(200, 110), QColor(0, 0, 255));
+    }
+
+    void aResizeForgetsTheDrawingAndTellsTheNewWindowSize() {
+        std::vector<QSize> sizes;
+        CanvasImage canvas([&sizes](int width, int height) { sizes.emplace_back(width, height); });
+        canvas.Resize(800, 480);
+        canvas.Line(300, 300, 300, 300, 10, {255, 0, 0});
+        canvas.Resize(800, 480);
+        QCOMPARE(Shown(canvas).pixelColor(300, 300).alpha(), 0);
+        canvas.Resize(400, 320);
+        QCOMPARE(sizes, (std::vector<QSize>{{980, 730}, {580, 570}}));
+        QImage shown;
+        QVERIFY(canvas.TakeIfChanged(shown));
+        QVERIFY(!canvas.TakeIfChanged(shown));
+    }
+
+    // The window's tick never waits for a frame being drawn, and never shows half of one.
+    void aFrameBeingDrawnIsNotTakenHalfDone() {
+        CanvasImage canvas({});
+        canvas.Resize(400, 320);
+        QImage shown;
+        canvas.TakeIfChanged(shown);
+        std::atomic<bool> inFrame{false};
+        std::atomic<bool> finish{false};
+        std::thread drawer([&] {
+            canvas.BeginFrame();
+            canvas.Line(10, 10, 10, 10, 4, {255, 0, 0});
+            inFrame = true;
+            while (!finish) std::this_thread::yield();
+            canvas.Line(20, 20, 20, 20, 4, {255, 0, 0});
+            canvas.EndFrame();
+        });
+        while (!inFrame) std::this_thread::yield();
+        QVERIFY(!canvas.TakeIfChanged(shown));
+        finish = true;
+        drawer.join();
+        QVERIFY(canvas.TakeIfChanged(shown));
+        QCOMPARE(shown.pixelColor(10, 10), QColor(255, 0, 0));
+        QCOMPARE(shown.pixelColor(20, 20), QColor(255, 0, 0));
+    }
+
+    void binaryLineStrokesTakeTheirWidthFromThePreviousPressure() {
+        const QImage shown =
+            DrawnByBinaryCycle(DrawMode::Line, {TouchPoint{100, 100, 12}, TouchPoint{300, 100, 2}});
+        const QColor yellow = ToQColor({255, 255, 0});
+        // The segment from (227, 240) to (427, 240) is 12 pixels wide: z of its first point.
+        QCOMPARE(shown.pixelColor(327, 240), yellow);
+        QCOMPARE(shown.pixelColor(327, 245), yellow);
+        QVERIFY(shown.pixelColor(327, 248) != yellow);
+    }
+
+    void binaryMouseMarksEachFingerAndJoinsThemToTheirMidpoint() {
+        const QImage shown = DrawnByBinaryCycle(
+            DrawMode::Mouse, {TouchPoint{100, 100, 0}, TouchPoint{100, 100, 0}}, TouchPoint{500, 100, 0});
+        // Finger 0's marker at (227, 240), finger 1's at (627, 240), each line running to the midpoint
+        // (427, 240) in the finger's colour.
+        QCOMPARE(shown.pixelColor(227, 240), ToQColor({255, 255, 0}));
+        QCOMPARE(shown.pixelColor(627, 240), ToQColor({0, 255, 0}));
+        QCOMPARE(shown.pixelColor(300, 240), ToQColor({255, 255, 0}));
+        QCOMPARE(shown.pixelColor(550, 240), ToQColor({0, 255, 0}));
+        QCOMPARE(shown.pixelColor(427, 300), QColor(30, 30, 30));
+    }
+};
+
+QTEST_MAIN(CanvasImageTest)
+#include "canvas_image_test.moc"
