@@ -1,7 +1,8 @@
 // The screen view's binary-mode drawing of a full touch history: 1200 entries of ten fingers, every
 // point present, in DOT and Line mode; into a canvas that does nothing (the drawing logic alone) and
 // into one that writes every call down (the cost of handing the calls over). And one whole binary-mode
-// cycle over that history: the copy out of the shared state, the canvas sizing and the drawing.
+// cycle over that history: the copy out of the shared state, the canvas sizing and the drawing; and
+// an idle one.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -105,6 +106,21 @@ void BinaryCycle(benchmark::State& run) {
     }
 }
 BENCHMARK(BinaryCycle)->Unit(benchmark::kMicrosecond);
+
+// A cycle without finger over an emptied history: it only looks, and finds nothing to empty.
+void IdleBinaryCycle(benchmark::State& run) {
+    AcquisitionState state;
+    state.ClearTouchHistory();
+    NullCanvas canvas;
+    ScreenFunctions functions;
+    NullHistory history;
+    ScreenCycles cycles({state, canvas, functions, history, [] { return std::string("12:00:00"); }});
+    for (auto _ : run) {
+        cycles.UpdateFromFrames();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(IdleBinaryCycle)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace nimbra

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -45,6 +46,19 @@ std::string ChannelFlagsText(unsigned char flags) {
         if (flags & (1u << channel)) text += "CH" + std::to_string(channel) + ",";
     }
     return text;
+}
+
+// Whether every history entry is as ClearTouchHistory leaves it: no points, every coordinate -1.
+bool HistoryEmptied(const std::array<TouchReport, kTouchHistoryEntries>& history) {
+    static const TouchReport emptied = [] {
+        TouchReport entry;
+        entry.points.fill(TouchPoint{-1, -1, -1});
+        return entry;
+    }();
+    // A report has no padding (it is 62 bytes of fields), so comparing its bytes compares its fields.
+    return std::all_of(history.begin(), history.end(), [](const TouchReport& entry) {
+        return std::memcmp(&entry, &emptied, sizeof entry) == 0;
+    });
 }
 
 PanelPoint ToPanelPoint(const TouchPoint& point) {
@@ -200,20 +214,24 @@ void ScreenCycles::UpdateFromReply(std::string_view replyText) {
 
 void ScreenCycles::UpdateFromFrames() {
     const bool drawsHistory = choices_.Draws();
-    sources_.state.Read([this, drawsHistory](const AcquisitionData& data) {
+    const bool historyEmptied = sources_.state.Read([this, drawsHistory](const AcquisitionData& data) {
         frames_.current = data.currentTouch;
         frames_.historyCount = data.historyCount;
         frames_.historyWriteIndex = data.historyWriteIndex;
         frames_.screenSizeX = data.screenSizeX;
         frames_.screenSizeY = data.screenSizeY;
+        if (data.currentTouch.numPoints == 0) return HistoryEmptied(data.touchHistory);
         // Only the drawing reads the ring; copying it is the cycle's largest cost.
-        if (drawsHistory && data.currentTouch.numPoints != 0) frames_.history = data.touchHistory;
+        if (drawsHistory) frames_.history = data.touchHistory;
+        return false;
     });
     const int count = frames_.current.numPoints;
     const ScreenFunction function = choices_.function;
 
     if (count == 0) {
-        sources_.state.ClearTouchHistory();
+        // Emptying an empty history would still count as a change of the shared state, and other
+        // views repaint for changes.
+        if (!historyEmptied) sources_.state.ClearTouchHistory();
         if (function == ScreenFunction::Button) {
             sources_.functions.LightKey(0, 0);
         } else if (function == ScreenFunction::Picture) {

@@ -275,7 +275,9 @@ TEST_F(BinaryFixture, CycleWithoutFingerEmptiesTheHistoryAndEndsAMouseTouch) {
     canvas.TakeCalls();
     Count(0);
     cycles.UpdateFromFrames();
+    const std::uint64_t version = state.Version();
     cycles.UpdateFromFrames();
+    EXPECT_EQ(state.Version(), version) << "an empty history is not emptied again";
     EXPECT_EQ(canvas.TakeCalls(), (Calls{"Fill 127 140 927 620"}));
     state.Read([](const AcquisitionData& data) {
         EXPECT_EQ(data.historyCount, 1) << "the counters stay";
