@@ -105,12 +105,16 @@ void ScreenCycles::UpdateFromReply(std::string_view replyText) {
     const PanelPoint p1 = ParseHexPoint(PayloadAt(payload, 8));
     const int present = (Absent(p0) ? 0 : 1) + (Absent(p1) ? 0 : 1);
 
-    // In bridge mode this view is the one that counts the points in the shared report.
-    const int previousCount = sources_.state.Modify([present](AcquisitionData& data) {
-        const int previous = data.currentTouch.numPoints;
-        data.currentTouch.numPoints = static_cast<std::int8_t>(present);
-        return previous;
-    });
+    // In bridge mode this view is the one that counts the points in the shared report. Writing the
+    // same count again would still count as a change of the shared state, and other views repaint
+    // for changes.
+    const int previousCount =
+        sources_.state.Read([](const AcquisitionData& data) { return int{data.currentTouch.numPoints}; });
+    if (previousCount != present) {
+        sources_.state.Modify([present](AcquisitionData& data) {
+            data.currentTouch.numPoints = static_cast<std::int8_t>(present);
+        });
+    }
     if (choices_.historyOn && previousCount != 0 && present == 0) {
         record_.time = sources_.timeText();
         record_.touchCount = "0";

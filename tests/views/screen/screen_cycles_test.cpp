@@ -83,6 +83,9 @@ TEST_F(CyclesFixture, BridgePointIsCountedShownDrawnAndRecorded) {
     }
     EXPECT_EQ(history.Records(),
               (std::vector<HistoryRecord>(2, {"12:34:56", "1", "100", "50", "Touch", ""})));
+    const std::uint64_t version = state.Version();
+    cycles.UpdateFromReply(Touch(100, 50));
+    EXPECT_EQ(state.Version(), version) << "the same count is not written again";
 }
 
 TEST_F(CyclesFixture, TwoBridgePointsRecordTheirCoordinatesInOrder) {
