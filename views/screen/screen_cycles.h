@@ -54,7 +54,9 @@ class ScreenCycles {
     // Sizes the canvas from the choices and the shared panel range, and clears it.
     void ResizeCanvas();
     void ClearCanvas() { drawing_.ClearCanvas(choices_); }
-    // The window's X and Y fields changed: keeps their texts and numbers, and sizes the canvas.
+    // The window's X and Y fields changed: keeps their texts and numbers, and sizes the canvas. (A
+    // binary-mode cycle writes the panel range into both and sizes the canvas itself; the window shows
+    // those texts without calling this again.)
     void SetSizeFields(std::string xText, std::string yText);
 
     ScreenChoices& Choices() { return choices_; }

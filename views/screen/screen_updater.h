@@ -17,6 +17,8 @@ namespace nimbra {
 // Change(). The drawing happens on the updater's thread through the TouchCanvas, each cycle and each
 // change between the canvas's BeginFrame() and EndFrame(). The window takes the field texts with
 // TakeFields() on its own thread.
+// Lock order: the updater's lock is held while the cycles call the canvas, the history sink and the
+// screen functions, so none of those may call Change() or TakeFields(), nor wait for a thread that does.
 class ScreenUpdater {
   public:
     static constexpr int kCyclePauseMs = 3;
