@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -56,6 +57,34 @@ const std::string& Field(const HistoryRecord& record, int column) {
             return record.state;
     }
 }
+
+// Paints a cell's text centred, cut with an ellipsis where it does not fit, without the general
+// delegate's per-cell text layout: the list repaints whole at every batch.
+class HistoryCellPainter final : public QAbstractItemDelegate {
+  public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        painter->save();
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        if (selected) painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect textRect = option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
+        const QString text =
+            option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
+        painter->setFont(option.font);
+        painter->drawText(textRect, Qt::AlignCenter, text);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return option.fontMetrics.size(Qt::TextSingleLine, index.data().toString()) +
+               QSize(2 * kTextMargin, 4);
+    }
+
+  private:
+    static constexpr int kTextMargin = 3;
+};
 
 }  // namespace
 
@@ -151,6 +180,7 @@ void CHistoryDlg::BuildControls() {
     list_->setObjectName("historyList");
     list_->setGeometry(DialogRect(7, 7, 415, 256));
     list_->setModel(model_);
+    list_->setItemDelegate(new HistoryCellPainter(list_));
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setShowGrid(true);

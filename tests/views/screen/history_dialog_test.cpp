@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <climits>
 #include <csignal>
 #include <memory>
 #include <sstream>
@@ -168,6 +169,44 @@ class HistoryDialogTest : public QObject {
         QCOMPARE(Model()->index(1, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
                  Qt::Alignment(Qt::AlignCenter));
         QVERIFY(!(Model()->flags(Model()->index(1, 2)) & Qt::ItemIsEditable));
+    }
+
+    void cellsShowTheirTextCentredWithinTheirCells() {
+        Open();
+        const std::string longX(80, '8');
+        Add({{"10:00:01", "1", longX, "", "Touch", "Draw"}});
+        QTableView* list = List();
+        const QImage picture = list->viewport()->grab().toImage();
+        const QColor background = list->palette().color(QPalette::Base);
+        // The columns where a cell's text left its marks, inside the cell's grid lines.
+        const auto inkColumns = [&](int column) {
+            const QRect cell = list->visualRect(Model()->index(0, column)).adjusted(1, 1, -2, -2);
+            int left = INT_MAX;
+            int right = INT_MIN;
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    if (picture.pixelColor(x, y) == background) continue;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            return std::pair{left, right};
+        };
+        for (int column : {0, 1, 4, 5}) {
+            const auto [left, right] = inkColumns(column);
+            QVERIFY2(left <= right, qPrintable(QString("column %1 shows nothing").arg(column)));
+            const int centre = list->visualRect(Model()->index(0, column)).center().x();
+            QVERIFY2(std::abs((left + right) / 2 - centre) <= 2,
+                     qPrintable(QString("column %1: text from %2 to %3, centre %4")
+                                    .arg(column)
+                                    .arg(left)
+                                    .arg(right)
+                                    .arg(centre)));
+        }
+        // A text too long for its cell stays in it: the empty Y beside the long X shows nothing.
+        const auto [left, right] = inkColumns(3);
+        QVERIFY2(left > right, qPrintable(QString("Y shows marks from %1 to %2").arg(left).arg(right)));
+        QVERIFY(inkColumns(2).first <= inkColumns(2).second);
     }
 
     void toFileWritesEveryRecordInTheOrderReceivedUntilUnchecked() {
