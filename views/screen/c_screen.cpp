@@ -56,9 +56,11 @@ void CScreen::HistoryForwarder::SetTarget(HistorySink* target) {
 CScreen::CScreen(QWidget& owner, ViewServices services)
     : QDialog(&owner, Qt::Window | Qt::FramelessWindowHint),
       services_(std::move(services)),
-      canvas_([this](int width, int height) {
-          QMetaObject::invokeMethod(this, [this, width, height] { ApplyWindowSize(width, height); });
-      }) {
+      canvas_(
+          [this](int width, int height) {
+              QMetaObject::invokeMethod(this, [this, width, height] { ApplyWindowSize(width, height); });
+          },
+          [](QSize size) { return assets::ViewBackground(size); }) {
     setObjectName("screenView");
     setWindowTitle("SCREEN");
     resize(660, 536);
@@ -390,7 +392,6 @@ void CScreen::ApplyWindowSize(int width, int height) {
 }
 
 void CScreen::resizeEvent(QResizeEvent* event) {
-    background_ = assets::ViewBackground(size());
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(rect()), kCornerSize / 2.0, kCornerSize / 2.0);
     setMask(QRegion(rounded.toFillPolygon().toPolygon()));
@@ -410,13 +411,12 @@ void CScreen::ShowLatest() {
         show(*xField_, fields.sizeX);
         show(*yField_, fields.sizeY);
     }
-    if (canvas_.TakeIfChanged(shownCanvas_)) update();
+    if (canvas_.HasChanges()) update();
 }
 
 void CScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(rect(), background_);
-    painter.drawImage(0, 0, shownCanvas_);
+    canvas_.DrawOnto(painter);
     ++paints_;
 }
 

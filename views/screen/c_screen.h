@@ -44,8 +44,8 @@ class CScreen final : public QDialog, public LiveView {
 
     bool IsUpdating() const { return updater_->Running(); }
     CHistoryDlg* History() const { return history_; }
-    // The drawing as the window shows it now, without the background.
-    const QImage& ShownCanvas() const { return shownCanvas_; }
+    // The picture the window shows: the background and the drawing on it.
+    QImage ShownCanvas() const { return canvas_.Picture(); }
 
   public slots:
     // Esc is swallowed: the view closes by its X button or the main window's box.
@@ -95,8 +95,6 @@ class CScreen final : public QDialog, public LiveView {
     std::unique_ptr<ScreenUpdater> updater_;
     CHistoryDlg* history_ = nullptr;
     ScreenFields shownFields_;
-    QImage shownCanvas_;
-    QImage background_;
     bool running_ = false;
     std::uint64_t paints_ = 0;
     QPoint dragOffset_;

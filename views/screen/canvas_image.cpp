@@ -25,8 +25,10 @@ QSize WindowSizeFor(int width, int height) {
 
 }  // namespace
 
-CanvasImage::CanvasImage(std::function<void(int, int)> resized)
-    : resized_(std::move(resized)), image_(WindowSizeFor(0, 0), QImage::Format_ARGB32_Premultiplied) {
+CanvasImage::CanvasImage(std::function<void(int, int)> resized, std::function<QImage(QSize)> background)
+    : resized_(std::move(resized)),
+      image_(WindowSizeFor(0, 0), QImage::Format_ARGB32_Premultiplied),
+      background_(std::move(background)) {
     image_.fill(Qt::transparent);
 }
 
@@ -34,8 +36,62 @@ CanvasImage::~CanvasImage() {
     painter_.reset();
 }
 
+void CanvasImage::BeginFrame() {
+    mutex_.lock();
+    if (frameDepth_++ == 0) frame_.clear();
+}
+
+void CanvasImage::EndFrame() {
+    if (--frameDepth_ == 0) {
+        if (frame_ == lastFrame_) {
+            ++framesRepeated_;
+        } else {
+            for (const Call& call : frame_) Paint(call);
+            ++framesPainted_;
+            std::swap(frame_, lastFrame_);
+        }
+    }
+    mutex_.unlock();
+}
+
+void CanvasImage::Take(const Call& call) {
+    std::lock_guard lock(mutex_);
+    if (frameDepth_ > 0) {
+        frame_.push_back(call);
+        return;
+    }
+    // A call outside any frame changes the picture: the next frame is painted whatever it holds.
+    lastFrame_.clear();
+    Paint(call);
+}
+
+void CanvasImage::Resize(int width, int height) {
+    Take({.kind = Call::Kind::Resize, .a = width, .b = height});
+}
+
+void CanvasImage::FillBackground(int left, int top, int right, int bottom) {
+    Take({.kind = Call::Kind::FillBackground, .a = left, .b = top, .c = right, .d = bottom});
+}
+
+void CanvasImage::Line(int x1, int y1, int x2, int y2, int width, Rgb colour) {
+    Take({.kind = Call::Kind::Line, .a = x1, .b = y1, .c = x2, .d = y2, .width = width, .pen = colour});
+}
+
+void CanvasImage::Ellipse(int left, int top, int right, int bottom, int penWidth, Rgb pen, Rgb fill,
+                          bool hollow) {
+    Take({.kind = Call::Kind::Ellipse,
+          .a = left,
+          .b = top,
+          .c = right,
+          .d = bottom,
+          .width = penWidth,
+          .pen = pen,
+          .fill = fill,
+          .hollow = hollow});
+}
+
 QPainter& CanvasImage::Painter() {
-    // One painter for many drawing calls: a painter per call would cost more than the drawing.
+    // One painter for many calls: a painter per call would cost more than the drawing.
     if (!painter_) {
         painter_ = std::make_unique<QPainter>(&image_);
         // Whole pixels, as the device's coordinates name them.
@@ -44,70 +100,85 @@ QPainter& CanvasImage::Painter() {
     return *painter_;
 }
 
-void CanvasImage::Resize(int width, int height) {
+void CanvasImage::Paint(const Call& call) {
+    changed_ = true;
+    switch (call.kind) {
+        case Call::Kind::Resize:
+            PaintResize(call.a, call.b);
+            return;
+        case Call::Kind::FillBackground: {
+            QPainter& painter = Painter();
+            const QRect area(QPoint(call.a, call.b), QPoint(call.c - 1, call.d - 1));
+            painter.fillRect(area, kBorderColour);
+            painter.fillRect(area.adjusted(kBorderWidth, kBorderWidth, -kBorderWidth, -kBorderWidth),
+                             kCanvasColour);
+            return;
+        }
+        case Call::Kind::Line: {
+            QPainter& painter = Painter();
+            const int penWidth = std::max(call.width, 1);
+            if (call.a == call.c && call.b == call.d) {
+                // A pen's round ends make a dot of its width; a line of no length draws no ends here.
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(ToQColor(call.pen));
+                painter.drawEllipse(QRect(call.a - penWidth / 2, call.b - penWidth / 2, penWidth, penWidth));
+            } else {
+                painter.setPen(
+                    QPen(ToQColor(call.pen), penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                painter.drawLine(call.a, call.b, call.c, call.d);
+            }
+            return;
+        }
+        case Call::Kind::Ellipse: {
+            QPainter& painter = Painter();
+            painter.setPen(QPen(ToQColor(call.pen), std::max(call.width, 0)));
+            painter.setBrush(call.hollow ? QBrush(Qt::NoBrush) : QBrush(ToQColor(call.fill)));
+            painter.drawEllipse(QRect(QPoint(call.a, call.b), QPoint(call.c - 1, call.d - 1)));
+            return;
+        }
+    }
+}
+
+void CanvasImage::PaintResize(int width, int height) {
     const QSize size = WindowSizeFor(std::max(width, 0), std::max(height, 0));
-    bool sizeChanged = false;
-    {
-        std::lock_guard lock(mutex_);
-        painter_.reset();
-        sizeChanged = image_.size() != size;
-        if (sizeChanged) image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    painter_.reset();
+    const bool sizeChanged = image_.size() != size;
+    if (sizeChanged) image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (background_) {
+        // Made once per size: a window repaint then copies one opaque picture, with nothing to blend.
+        if (backgroundForSize_.size() != size)
+            backgroundForSize_ = background_(size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        std::copy_n(backgroundForSize_.constBits(), image_.sizeInBytes(), image_.bits());
+    } else {
         image_.fill(Qt::transparent);
-        Drawn();
     }
     if (sizeChanged && resized_) resized_(size.width(), size.height());
 }
 
-void CanvasImage::FillBackground(int left, int top, int right, int bottom) {
+void CanvasImage::DrawOnto(QPainter& painter) {
     std::lock_guard lock(mutex_);
-    QPainter& painter = Painter();
-    const QRect area(QPoint(left, top), QPoint(right - 1, bottom - 1));
-    painter.fillRect(area, kBorderColour);
-    painter.fillRect(area.adjusted(kBorderWidth, kBorderWidth, -kBorderWidth, -kBorderWidth), kCanvasColour);
-    Drawn();
-}
-
-void CanvasImage::Line(int x1, int y1, int x2, int y2, int width, Rgb colour) {
-    std::lock_guard lock(mutex_);
-    QPainter& painter = Painter();
-    const int penWidth = std::max(width, 1);
-    if (x1 == x2 && y1 == y2) {
-        // A pen's round end caps make a dot of its width; a line of no length draws no caps here.
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ToQColor(colour));
-        painter.drawEllipse(QRect(x1 - penWidth / 2, y1 - penWidth / 2, penWidth, penWidth));
-    } else {
-        painter.setPen(QPen(ToQColor(colour), penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawLine(x1, y1, x2, y2);
-    }
-    Drawn();
-}
-
-void CanvasImage::Ellipse(int left, int top, int right, int bottom, int penWidth, Rgb pen, Rgb fill,
-                          bool hollow) {
-    std::lock_guard lock(mutex_);
-    QPainter& painter = Painter();
-    painter.setPen(QPen(ToQColor(pen), std::max(penWidth, 0)));
-    painter.setBrush(hollow ? QBrush(Qt::NoBrush) : QBrush(ToQColor(fill)));
-    painter.drawEllipse(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
-    Drawn();
-}
-
-bool CanvasImage::TakeIfChanged(QImage& shown) {
-    std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock() || !changed_) return false;
     changed_ = false;
-    if (shown.size() != image_.size() || shown.format() != image_.format()) {
-        shown = image_.copy();
-    } else {
-        std::copy_n(image_.constBits(), image_.sizeInBytes(), shown.bits());
-    }
-    return true;
+    painter.drawImage(0, 0, image_);
+}
+
+QImage CanvasImage::Picture() const {
+    std::lock_guard lock(mutex_);
+    return image_.copy();
 }
 
 QSize CanvasImage::WindowSize() const {
     std::lock_guard lock(mutex_);
     return image_.size();
+}
+
+std::uint64_t CanvasImage::FramesPainted() const {
+    std::lock_guard lock(mutex_);
+    return framesPainted_;
+}
+
+std::uint64_t CanvasImage::FramesRepeated() const {
+    std::lock_guard lock(mutex_);
+    return framesRepeated_;
 }
 
 }  // namespace nimbra

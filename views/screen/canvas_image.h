@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "views/screen/touch_canvas.h"
 
@@ -14,10 +15,17 @@ namespace nimbra {
 // The screen view's drawing: a picture of the window's size that the updater thread and the window's
 // handlers draw into, under a lock, and that the window shows over its background. What is drawn stays
 // until it is cleared, whatever repaints the window has meanwhile.
+//
+// The calls of a frame are kept and painted when the frame ends, and only when they differ from the
+// frame before: painting is opaque, so the same calls again leave the same picture. The updater runs
+// a cycle every 3 ms while new touches come far less often; most frames cost nothing to paint.
 class CanvasImage final : public TouchCanvas {
   public:
     // resized is called, on the drawing thread, when a Resize changes the window size it asks for.
-    explicit CanvasImage(std::function<void(int windowWidth, int windowHeight)> resized);
+    // background gives the picture for a window size that a resized canvas starts from; without it the
+    // canvas starts transparent.
+    explicit CanvasImage(std::function<void(int windowWidth, int windowHeight)> resized,
+                         std::function<QImage(QSize)> background = {});
     ~CanvasImage() override;
 
     void Resize(int width, int height) override;
@@ -25,26 +33,55 @@ class CanvasImage final : public TouchCanvas {
     void Line(int x1, int y1, int x2, int y2, int width, Rgb colour) override;
     void Ellipse(int left, int top, int right, int bottom, int penWidth, Rgb pen, Rgb fill,
                  bool hollow) override;
+    // The picture is held from a frame's first call to its end, so that it is shown whole.
+    void BeginFrame() override;
+    void EndFrame() override;
 
-    // A frame holds the picture from its first drawing call to its last, so that it is shown whole.
-    void BeginFrame() override { mutex_.lock(); }
-    void EndFrame() override { mutex_.unlock(); }
-
-    // Copies the picture into `shown` when something was drawn since the last copy; false otherwise,
-    // also while a frame is being drawn: the window shows it at a later tick rather than wait for it.
-    bool TakeIfChanged(QImage& shown);
+    // Something was drawn since the picture was last drawn onto the window.
+    bool HasChanges() const { return changed_.load(); }
+    // Draws the picture at the top-left corner; a frame being drawn is finished first, so that the
+    // window never shows half of one.
+    void DrawOnto(QPainter& painter);
+    // A copy of the picture as it is now.
+    QImage Picture() const;
     QSize WindowSize() const;
+    // Frames painted, and frames left out because they repeated the one before.
+    std::uint64_t FramesPainted() const;
+    std::uint64_t FramesRepeated() const;
 
   private:
+    struct Call {
+        enum class Kind : std::uint8_t { Resize, FillBackground, Line, Ellipse };
+        Kind kind = Kind::Resize;
+        int a = 0;
+        int b = 0;
+        int c = 0;
+        int d = 0;
+        int width = 0;
+        Rgb pen{};
+        Rgb fill{};
+        bool hollow = false;
+        friend bool operator==(const Call&, const Call&) = default;
+    };
+
+    void Take(const Call& call);
+    void Paint(const Call& call);
+    void PaintResize(int width, int height);
     QPainter& Painter();
-    void Drawn() { changed_ = true; }
 
     std::function<void(int, int)> resized_;
-    // Recursive: the drawing calls of a frame lock it again inside the frame's own lock.
+    // Recursive: a frame's calls lock it again inside the frame's own lock.
     mutable std::recursive_mutex mutex_;
     QImage image_;
     std::unique_ptr<QPainter> painter_;
-    bool changed_ = true;
+    std::function<QImage(QSize)> background_;
+    QImage backgroundForSize_;
+    std::atomic<bool> changed_{true};
+    int frameDepth_ = 0;
+    std::vector<Call> frame_;
+    std::vector<Call> lastFrame_;
+    std::uint64_t framesPainted_ = 0;
+    std::uint64_t framesRepeated_ = 0;
 };
 
 }  // namespace nimbra

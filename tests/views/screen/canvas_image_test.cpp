@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "views/screen/screen_cycles.h"
@@ -26,11 +27,7 @@ class CanvasImageTest : public QObject {
     Q_OBJECT
 
   private:
-    QImage Shown(CanvasImage& canvas) {
-        QImage shown;
-        canvas.TakeIfChanged(shown);
-        return shown;
-    }
+    QImage Shown(const CanvasImage& canvas) { return canvas.Picture(); }
 
     // A binary-mode cycle over two history entries of finger 0, on an 800 × 480 panel mapped 1:1.
     QImage DrawnByBinaryCycle(DrawMode mode, std::array<TouchPoint, 2> strokeOfFinger0,
@@ -99,43 +96,77 @@ class CanvasImageTest : public QObject {
         QCOMPARE(shown.pixelColor(200, 110), QColor(0, 0, 255));
     }
 
-    void aResizeForgetsTheDrawingAndTellsTheNewWindowSize() {
+    void aResizeStartsFromTheBackgroundAndTellsTheNewWindowSize() {
         std::vector<QSize> sizes;
-        CanvasImage canvas([&sizes](int width, int height) { sizes.emplace_back(width, height); });
+        CanvasImage canvas([&sizes](int width, int height) { sizes.emplace_back(width, height); },
+                           [](QSize size) {
+                               QImage background(size, QImage::Format_RGB32);
+                               background.fill(QColor(90, 90, 90));
+                               return background;
+                           });
         canvas.Resize(800, 480);
         canvas.Line(300, 300, 300, 300, 10, {255, 0, 0});
         canvas.Resize(800, 480);
-        QCOMPARE(Shown(canvas).pixelColor(300, 300).alpha(), 0);
+        QCOMPARE(Shown(canvas).pixelColor(300, 300), QColor(90, 90, 90));
         canvas.Resize(400, 320);
+        QCOMPARE(Shown(canvas).size(), QSize(580, 570));
         QCOMPARE(sizes, (std::vector<QSize>{{980, 730}, {580, 570}}));
-        QImage shown;
-        QVERIFY(canvas.TakeIfChanged(shown));
-        QVERIFY(!canvas.TakeIfChanged(shown));
     }
 
-    // The window's tick never waits for a frame being drawn, and never shows half of one.
-    void aFrameBeingDrawnIsNotTakenHalfDone() {
+    // The window never shows half a frame: it waits for the frame being drawn to end.
+    void aFrameBeingDrawnIsShownWhole() {
         CanvasImage canvas({});
         canvas.Resize(400, 320);
-        QImage shown;
-        canvas.TakeIfChanged(shown);
         std::atomic<bool> inFrame{false};
-        std::atomic<bool> finish{false};
         std::thread drawer([&] {
             canvas.BeginFrame();
             canvas.Line(10, 10, 10, 10, 4, {255, 0, 0});
             inFrame = true;
-            while (!finish) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             canvas.Line(20, 20, 20, 20, 4, {255, 0, 0});
             canvas.EndFrame();
         });
         while (!inFrame) std::this_thread::yield();
-        QVERIFY(!canvas.TakeIfChanged(shown));
-        finish = true;
+        QVERIFY(canvas.HasChanges());
+        QImage shown(canvas.WindowSize(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        {
+            QPainter painter(&shown);
+            canvas.DrawOnto(painter);
+        }
         drawer.join();
-        QVERIFY(canvas.TakeIfChanged(shown));
         QCOMPARE(shown.pixelColor(10, 10), QColor(255, 0, 0));
         QCOMPARE(shown.pixelColor(20, 20), QColor(255, 0, 0));
+        QVERIFY(!canvas.HasChanges());
+    }
+
+    // Painting is opaque, so a frame that repeats the one before would leave the same picture: it is
+    // left out. A call between the two, or any difference, makes the frame paint.
+    void aFrameThatRepeatsTheOneBeforeIsLeftOut() {
+        CanvasImage canvas({});
+        const auto frame = [&canvas](int x) {
+            canvas.BeginFrame();
+            canvas.Resize(400, 320);
+            canvas.FillBackground(127, 140, 527, 460);
+            canvas.Line(x, 200, x, 200, 10, {229, 85, 43});
+            canvas.EndFrame();
+        };
+        frame(200);
+        frame(200);
+        QCOMPARE(canvas.FramesPainted(), 1u);
+        QCOMPARE(canvas.FramesRepeated(), 1u);
+        QCOMPARE(Shown(canvas).pixelColor(200, 200), QColor(229, 85, 43));
+
+        frame(300);
+        QCOMPARE(canvas.FramesPainted(), 2u);
+        QImage shown = Shown(canvas);
+        QCOMPARE(shown.pixelColor(200, 200), QColor(30, 30, 30));
+        QCOMPARE(shown.pixelColor(300, 200), QColor(229, 85, 43));
+
+        canvas.FillBackground(127, 140, 527, 460);
+        frame(300);
+        QCOMPARE(canvas.FramesPainted(), 3u);
+        QCOMPARE(Shown(canvas).pixelColor(300, 200), QColor(229, 85, 43));
     }
 
     void binaryLineStrokesTakeTheirWidthFromThePreviousPressure() {
