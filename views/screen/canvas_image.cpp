@@ -13,6 +13,10 @@ constexpr int kLargestWindowSide = 8192;
 const QColor kCanvasColour(30, 30, 30);
 const QColor kBorderColour(250, 250, 250);
 constexpr int kBorderWidth = 2;
+// Ellipses up to this size, with pens up to this width, are drawn once and then copied.
+constexpr int kLargestSprite = 64;
+constexpr int kLargestSpritePen = 16;
+constexpr std::size_t kMostSprites = 512;
 
 QColor ToQColor(Rgb colour) {
     return {colour.red, colour.green, colour.blue};
@@ -21,6 +25,13 @@ QColor ToQColor(Rgb colour) {
 QSize WindowSizeFor(int width, int height) {
     return {std::clamp(width + kWindowExtraWidth, 1, kLargestWindowSide),
             std::clamp(height + kWindowExtraHeight, 1, kLargestWindowSide)};
+}
+
+void DrawEllipseAt(QPainter& painter, int left, int top, int right, int bottom, int penWidth, Rgb pen,
+                   Rgb fill, bool hollow) {
+    painter.setPen(QPen(ToQColor(pen), std::max(penWidth, 0)));
+    painter.setBrush(hollow ? QBrush(Qt::NoBrush) : QBrush(ToQColor(fill)));
+    painter.drawEllipse(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
 }
 
 }  // namespace
@@ -129,14 +140,42 @@ void CanvasImage::Paint(const Call& call) {
             }
             return;
         }
-        case Call::Kind::Ellipse: {
-            QPainter& painter = Painter();
-            painter.setPen(QPen(ToQColor(call.pen), std::max(call.width, 0)));
-            painter.setBrush(call.hollow ? QBrush(Qt::NoBrush) : QBrush(ToQColor(call.fill)));
-            painter.drawEllipse(QRect(QPoint(call.a, call.b), QPoint(call.c - 1, call.d - 1)));
+        case Call::Kind::Ellipse:
+            PaintEllipse(Painter(), call);
             return;
-        }
     }
+}
+
+void CanvasImage::PaintEllipse(QPainter& painter, const Call& call) {
+    const int width = call.c - call.a;
+    const int height = call.d - call.b;
+    const bool small = width > 0 && height > 0 && width <= kLargestSprite && height <= kLargestSprite &&
+                       call.width >= 0 && call.width <= kLargestSpritePen;
+    if (!small) {
+        DrawEllipseAt(painter, call.a, call.b, call.c, call.d, call.width, call.pen, call.fill, call.hollow);
+        return;
+    }
+    // The pen reaches past the bounding box by half its width; the margin keeps all of it.
+    const int margin = call.width + 2;
+    painter.drawImage(call.a - margin, call.b - margin, EllipseSprite(call, margin));
+}
+
+const QImage& CanvasImage::EllipseSprite(const Call& call, int margin) {
+    const int width = call.c - call.a;
+    const int height = call.d - call.b;
+    const auto key = std::make_tuple(
+        width, height, call.width, static_cast<std::uint32_t>(ToQColor(call.pen).rgb()),
+        call.hollow ? 0u : static_cast<std::uint32_t>(ToQColor(call.fill).rgb()), call.hollow);
+    if (const auto found = sprites_.find(key); found != sprites_.end()) return found->second;
+    if (sprites_.size() >= kMostSprites) sprites_.clear();
+    QImage sprite(width + 2 * margin, height + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    QPainter painter(&sprite);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    DrawEllipseAt(painter, margin, margin, margin + width, margin + height, call.width, call.pen, call.fill,
+                  call.hollow);
+    painter.end();
+    return sprites_.emplace(key, std::move(sprite)).first->second;
 }
 
 void CanvasImage::PaintResize(int width, int height) {

@@ -4,8 +4,10 @@
 #include <QPainter>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "views/screen/touch_canvas.h"
@@ -67,6 +69,8 @@ class CanvasImage final : public TouchCanvas {
     void Take(const Call& call);
     void Paint(const Call& call);
     void PaintResize(int width, int height);
+    void PaintEllipse(QPainter& painter, const Call& call);
+    const QImage& EllipseSprite(const Call& call, int margin);
     QPainter& Painter();
 
     std::function<void(int, int)> resized_;
@@ -80,6 +84,9 @@ class CanvasImage final : public TouchCanvas {
     int frameDepth_ = 0;
     std::vector<Call> frame_;
     std::vector<Call> lastFrame_;
+    // Small ellipses drawn once and then copied: the history's markers repeat a few shapes thousands of
+    // times, and copying a drawn one is many times cheaper than drawing it again.
+    std::map<std::tuple<int, int, int, std::uint32_t, std::uint32_t, bool>, QImage> sprites_;
     std::uint64_t framesPainted_ = 0;
     std::uint64_t framesRepeated_ = 0;
 };

@@ -113,6 +113,38 @@ class CanvasImageTest : public QObject {
         QCOMPARE(sizes, (std::vector<QSize>{{980, 730}, {580, 570}}));
     }
 
+    // Small ellipses are drawn once and copied after; the copies must be exactly what drawing each
+    // would give, at any place, for every pen.
+    void copiedEllipsesAreThoseDrawnInPlace() {
+        struct Shape {
+            QRect box;
+            int penWidth;
+            bool hollow;
+        };
+        const std::vector<Shape> shapes{{{100, 100, 10, 10}, 0, false},  {{203, 117, 10, 10}, 1, false},
+                                        {{301, 99, 10, 10}, 3, false},   {{55, 250, 33, 33}, 3, true},
+                                        {{400, 300, 64, 20}, 16, false}, {{131, 144, 7, 12}, 2, true}};
+        for (const Shape& shape : shapes) {
+            CanvasImage canvas({});
+            canvas.Resize(800, 480);
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                const QRect box = shape.box.translated(repeat * 90, 0);
+                canvas.Ellipse(box.left(), box.top(), box.right() + 1, box.bottom() + 1, shape.penWidth,
+                               {255, 0, 255}, {0, 255, 255}, shape.hollow);
+            }
+            QImage expected(canvas.WindowSize(), QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::transparent);
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setPen(QPen(QColor(255, 0, 255), shape.penWidth));
+            painter.setBrush(shape.hollow ? QBrush(Qt::NoBrush) : QBrush(QColor(0, 255, 255)));
+            for (int repeat = 0; repeat < 2; ++repeat)
+                painter.drawEllipse(shape.box.translated(repeat * 90, 0));
+            painter.end();
+            QCOMPARE(canvas.Picture(), expected);
+        }
+    }
+
     // The window never shows half a frame: it waits for the frame being drawn to end.
     void aFrameBeingDrawnIsShownWhole() {
         CanvasImage canvas({});
