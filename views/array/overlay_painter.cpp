@@ -9,7 +9,6 @@
 #include <QTransform>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -20,10 +19,6 @@
 namespace nimbra {
 
 namespace {
-
-// Within this many device pixels of the origin the drawing library fills a line's outline in fixed point
-// without loss, so the outline worked out here gives its pixels; further out its own stroking is used.
-constexpr std::int64_t kOwnOutlineReach = 1 << 14;
 
 QColor ToQColor(Rgb colour) {
     return QColor(colour.red, colour.green, colour.blue);
@@ -82,22 +77,13 @@ void Paint(QPainter& painter, const OverlayShape& shape) {
     std::visit([&painter](const auto& drawn) { Paint(painter, drawn); }, shape);
 }
 
-// The whole-pixel shift from the painter's coordinates to the device's, when nothing else lies between
-// them and the painter lays opaque colours over what is there: then the batches' reasoning in pixels holds.
-std::optional<QPoint> WholePixelShift(const QPainter& painter) {
+// Whether the painter only shifts its shapes by whole device pixels and lays their colours over what is
+// there unblended: the batches' reasoning in pixels holds then.
+bool LandsOnWholePixels(const QPainter& painter) {
     const QTransform& toDevice = painter.deviceTransform();
-    const bool plain = toDevice.type() <= QTransform::TxTranslate && painter.opacity() == 1.0 &&
-                       painter.compositionMode() == QPainter::CompositionMode_SourceOver;
-    if (!plain || toDevice.dx() != std::round(toDevice.dx()) || toDevice.dy() != std::round(toDevice.dy()) ||
-        std::abs(toDevice.dx()) > kOwnOutlineReach || std::abs(toDevice.dy()) > kOwnOutlineReach) {
-        return std::nullopt;
-    }
-    return QPoint(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy()));
-}
-
-bool WithinOwnOutlineReach(PixelPoint point, QPoint shift) {
-    return std::abs(std::int64_t{point.x} + shift.x()) <= kOwnOutlineReach &&
-           std::abs(std::int64_t{point.y} + shift.y()) <= kOwnOutlineReach;
+    return toDevice.type() <= QTransform::TxTranslate && toDevice.dx() == std::round(toDevice.dx()) &&
+           toDevice.dy() == std::round(toDevice.dy()) && painter.opacity() == 1.0 &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
 // A 2-pixel line's outline without its round caps, its sides worked out exactly as the drawing library's
@@ -106,7 +92,7 @@ std::array<QPointF, 4> LineBody(const Line& line) {
     const auto side = [](QPointF from, QPointF to) {
         QLineF edge(from, to);
         QLineF normal = edge.normalVector();
-        normal.setLength(1);
+        normal.setLength(1);  // half the pen's width
         edge.translate(normal.dx(), normal.dy());
         return edge;
     };
@@ -123,9 +109,9 @@ QRect CapAround(PixelPoint end) {
     return QRect(end.x - 1, end.y - 1, 2, 2);
 }
 
-// Fills the batch's rectangles and the 2-pixel lines it can outline itself, with their caps; returns the
-// lines left to the library's stroking.
-std::vector<const Line*> PaintFilledParts(QPainter& painter, const SolidBatch& batch, QPoint shift) {
+// Fills the batch's rectangles and its 2-pixel lines with their caps. Returns the lines of no length: what
+// a stroke makes of those is left to the library.
+std::vector<const Line*> PaintFilledParts(QPainter& painter, const SolidBatch& batch) {
     std::vector<QRect> rects;
     rects.reserve(batch.fills.size() + 2 * batch.twoPixelLines.size());
     for (const FilledRect& fill : batch.fills) rects.push_back(ToQRect(fill));
@@ -133,8 +119,7 @@ std::vector<const Line*> PaintFilledParts(QPainter& painter, const SolidBatch& b
     painter.setPen(Qt::NoPen);
     painter.setBrush(ToQColor(batch.colour));
     for (const Line& line : batch.twoPixelLines) {
-        if (line.from == line.to || !WithinOwnOutlineReach(line.from, shift) ||
-            !WithinOwnOutlineReach(line.to, shift)) {
+        if (line.from == line.to) {
             leftToStroke.push_back(&line);
             continue;
         }
@@ -187,10 +172,10 @@ void DrawOverlay(QPainter& painter, const OverlayInputs& inputs) {
     // Without smoothing every shape lands on the whole pixels the plan names.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBackgroundMode(Qt::TransparentMode);
-    if (const std::optional<QPoint> shift = WholePixelShift(painter)) {
+    if (LandsOnWholePixels(painter)) {
         for (const OverlayStep& step : BatchOverlay(plan)) {
             if (const auto* batch = std::get_if<SolidBatch>(&step)) {
-                PaintStrokedParts(painter, *batch, PaintFilledParts(painter, *batch, *shift));
+                PaintStrokedParts(painter, *batch, PaintFilledParts(painter, *batch));
             } else {
                 Paint(painter, std::get<OverlayShape>(step));
             }

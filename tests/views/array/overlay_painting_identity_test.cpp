@@ -94,8 +94,8 @@ class Dice {
     std::uint32_t state_;
 };
 
-std::int16_t Clamped(int value, int low, int high) {
-    return static_cast<std::int16_t>(std::clamp(value, low, high));
+TouchPoint PointAt(int x, int y) {
+    return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0};
 }
 
 // The array view right after opening, every overlay box checked, values across the whole colour range
@@ -151,7 +151,7 @@ struct Scene {
 
 // All ten fingers over the full ring, its oldest entry in the middle: slow and fast walks with breaks,
 // a finger resting, one seen for a moment at a time, one wandering far off the panel, steps only along
-// the axes or the diagonals. Fingers 0 and 6 share a colour, with finger 0's label between them.
+// the axes or the diagonals.
 void RecordBusyFingers(Scene& scene) {
     Dice dice(2024);
     TouchTrace& trace = scene.trace;
@@ -213,7 +213,7 @@ void RecordBusyFingers(Scene& scene) {
             y = std::clamp(y, wanders ? -3000 : -200, wanders ? 3000 : 700);
             const std::int16_t pressure = visit == kTouchHistoryEntries - 1 && finger % 2 ? 3 * finger : 0;
             scene.At(entry, finger) =
-                present ? TouchPoint{Clamped(x, 0, INT16_MAX), Clamped(y, INT16_MIN, INT16_MAX), pressure}
+                present ? TouchPoint{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), pressure}
                         : TouchPoint{kAbsent, kAbsent, kAbsent};
         }
     }
@@ -224,29 +224,22 @@ void RecordBusyFingers(Scene& scene) {
 // step, leaving its end unmarked.
 void RecordEveryShortStep(Scene& scene) {
     scene.MapPanelOntoPlot();
-    std::vector<std::pair<int, int>> steps;
-    for (int down = -6; down <= 6; ++down) {
-        for (int across = -6; across <= 6; ++across) steps.emplace_back(across, down);
-    }
-    const auto place = [](std::size_t index, int finger) {
-        return std::pair{20 + static_cast<int>(index % 13) * 52 + 22 * finger,
-                         20 + static_cast<int>(index / 13) * 32 + 15 * finger};
+    const auto place = [](int index, int finger) {
+        return std::pair{20 + index % 13 * 52 + 22 * finger, 20 + index / 13 * 32 + 15 * finger};
     };
-    int entry = 0;
-    for (std::size_t index = 0; index < steps.size(); ++index) {
-        const auto [across, down] = steps[index];
-        for (int finger = 0; finger < 2; ++finger) {
-            const auto [x, y] = place(index, finger);
-            scene.At(3 * entry, finger) = {Clamped(x, 0, 800), Clamped(y, 0, 500), 0};
-            scene.At(3 * entry + 1, finger) = {Clamped(x + across, 0, 800), Clamped(y + down, 0, 500), 0};
-            if (finger == 0) {
-                const auto [nextX, nextY] = place(index + 1, finger);
-                scene.At(3 * entry + 2, finger) = {Clamped(nextX, 0, 800), Clamped(nextY, 0, 500), 0};
+    int index = 0;
+    for (int down = -6; down <= 6; ++down) {
+        for (int across = -6; across <= 6; ++across, ++index) {
+            for (int finger = 0; finger < 2; ++finger) {
+                const auto [x, y] = place(index, finger);
+                scene.At(3 * index, finger) = PointAt(x, y);
+                scene.At(3 * index + 1, finger) = PointAt(x + across, y + down);
             }
+            const auto [nextX, nextY] = place(index + 1, 0);
+            scene.At(3 * index + 2, 0) = PointAt(nextX, nextY);
         }
-        ++entry;
     }
-    scene.trace.count = 3 * entry;
+    scene.trace.count = 3 * index;
     scene.trace.writeIndex = scene.trace.count;
 }
 
@@ -263,7 +256,7 @@ void RecordFarSteps(Scene& scene) {
             const int reach = std::array{2, 60, 1500}[static_cast<std::size_t>(dice.Between(0, 2))];
             x = std::clamp(x + dice.Between(-reach, reach), 0, INT16_MAX);
             y = std::clamp(y + dice.Between(-reach, reach), INT16_MIN, INT16_MAX);
-            scene.At(entry, finger) = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0};
+            scene.At(entry, finger) = PointAt(x, y);
         }
     }
     scene.trace.count = 600;
