@@ -57,7 +57,8 @@ void ArrayRefresher::Run(bool readReplies) {
 }
 
 void ArrayRefresher::Cycle(bool readReplies) {
-    // A cycle over the same input computes the same picture: only new input asks for a repaint.
+    // A cycle over the same input computes the same cells: only new input, or boxes that changed, ask
+    // for a repaint.
     if (readReplies) {
         // Read before taking the analysis lock: the settings file and the reply have locks of their own.
         std::string reply = sources_.replies.ReplyText();
@@ -67,7 +68,8 @@ void ArrayRefresher::Cycle(bool readReplies) {
         std::lock_guard lock(mutex_);
         analysis_.ReadReplyFrame(reply, sixteenBit, geometry, sources_.console);
         analysis_.UpdateGrid(options_);
-        if (reply != lastReply_ || showNextCycle_) changed_ = true;
+        if (reply != lastReply_ || showNextCycle_ || analysis_.Figures() != cycleFigures_) changed_ = true;
+        cycleFigures_ = analysis_.Figures();
         showNextCycle_ = false;
         lastReply_ = std::move(reply);
     } else {
@@ -75,7 +77,10 @@ void ArrayRefresher::Cycle(bool readReplies) {
         std::lock_guard lock(mutex_);
         analysis_.ReadRawFrame(sources_.state);
         analysis_.UpdateGrid(options_);
-        if (version != lastVersion_ || showNextCycle_) changed_ = true;
+        // A new geometry's text shows for one cycle; the next one's point text must reach the window.
+        if (version != lastVersion_ || showNextCycle_ || analysis_.Figures() != cycleFigures_)
+            changed_ = true;
+        cycleFigures_ = analysis_.Figures();
         showNextCycle_ = false;
         lastVersion_ = version;
     }

@@ -72,6 +72,8 @@ class ArrayRefresher {
     // after an option or a change that the cycle's result depends on.
     bool showNextCycle_ = true;
     std::uint64_t lastVersion_ = 0;
+    // The boxes as the last cycle left them; assigned, not made anew, so a cycle allocates nothing.
+    ArrayFigures cycleFigures_;
     std::string lastReply_;
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> cycles_{0};

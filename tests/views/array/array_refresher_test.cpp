@@ -127,6 +127,26 @@ TEST_F(RefresherFixture, OnlyNewInputAsksForARepaint) {
     ASSERT_TRUE(WaitUntil([&] { return refresher.TakeSnapshot(snapshot) && snapshot.display[0] == 42; }));
 }
 
+// A new geometry's text shows for one cycle; the next cycle's point text replaces it although the
+// frame is the same.
+TEST_F(RefresherFixture, TheGeometryTextGivesWayToThePointsOnTheNextCycle) {
+    state.Modify([](AcquisitionData& data) {
+        data.geometry = {.arraySampleWidth = 2,
+                         .arrayColumns = 3,
+                         .arrayRows = 2,
+                         .arrayWindowColumns = 3,
+                         .arrayWindowRows = 2};
+    });
+    ArrayRefresher refresher(Sources(), {});
+    refresher.Start();
+    ArraySnapshot snapshot;
+    ASSERT_TRUE(WaitUntil([&] { return refresher.TakeSnapshot(snapshot) && snapshot.columns == 3; }));
+    const std::uint64_t cycles = refresher.Cycles();
+    ASSERT_TRUE(WaitUntil([&] { return refresher.Cycles() > cycles + 2; }));
+    refresher.TakeSnapshot(snapshot);
+    EXPECT_EQ(snapshot.figures.infoText, "");
+}
+
 TEST_F(RefresherFixture, ChangesBetweenCyclesReachTheNextSnapshot) {
     ArrayRefresher refresher(Sources(), {});
     ArraySnapshot snapshot;

@@ -239,7 +239,8 @@ class ArrayViewTest : public QObject {
         QCOMPARE(PixelAt(view_->Grid(), CellCentre(1, 1)), QColor(255, 255, 255));
         QCOMPARE(Find<QLineEdit>("minBox")->text(), QString("-50"));
         QCOMPARE(Find<QLineEdit>("maxBox")->text(), QString("200"));
-        QCOMPARE(Find<QLineEdit>("infoBox")->text(), QString(""));
+        // The geometry text of the first cycle gives way to the (empty) point text of the next.
+        QTRY_COMPARE(Find<QLineEdit>("infoBox")->text(), QString(""));
 
         // A rule paints what it matches; the colour comes from the picker.
         colourChoice_ = QColor(0, 200, 0);
