@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "views/array/rgb.h"
 
 namespace nimbra {
@@ -24,6 +26,25 @@ class TouchCanvas {
     // colour, filled with the fill colour unless hollow.
     virtual void Ellipse(int left, int top, int right, int bottom, int penWidth, Rgb pen, Rgb fill,
                          bool hollow) = 0;
+    // Pictures the canvas knows by number: kGesturePictures + a gesture code (0..20), kViewerPictures +
+    // a picture viewer index (0..4, 0 the built-in one), kKeyFace and kLitKeyFace (58 x 58).
+    static constexpr int kGesturePictures = 0;
+    static constexpr int kViewerPictures = 100;
+    static constexpr int kKeyFace = 200;
+    static constexpr int kLitKeyFace = 201;
+    // The part (sourceX, sourceY, sourceWidth, sourceHeight) of the picture, scaled into the target
+    // rectangle; a picture the canvas does not know draws nothing.
+    virtual void Picture(int /*picture*/, int /*sourceX*/, int /*sourceY*/, int /*sourceWidth*/,
+                         int /*sourceHeight*/, int /*targetX*/, int /*targetY*/, int /*targetWidth*/,
+                         int /*targetHeight*/) {}
+    // A solid rectangle from (left, top) to (right, bottom), right and bottom edges excluded.
+    virtual void FillRect(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/, Rgb /*colour*/) {}
+    // The outline of that rectangle with a pen of the width, drawn inside it.
+    virtual void FrameRect(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/, int /*penWidth*/,
+                           Rgb /*colour*/) {}
+    // Text with its top-left corner at (x, y), no background.
+    virtual void Text(int /*x*/, int /*y*/, const std::string& /*text*/, Rgb /*colour*/) {}
+
     // The drawing calls of one update cycle or one window change come between these two, so that a
     // canvas may show only whole frames: a cycle that clears and redraws never shows half drawn.
     virtual void BeginFrame() {}
