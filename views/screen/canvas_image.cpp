@@ -101,6 +101,49 @@ void CanvasImage::Ellipse(int left, int top, int right, int bottom, int penWidth
           .hollow = hollow});
 }
 
+void CanvasImage::Picture(int picture, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
+                          int targetX, int targetY, int targetWidth, int targetHeight) {
+    Take({.kind = Call::Kind::Picture,
+          .a = targetX,
+          .b = targetY,
+          .c = targetWidth,
+          .d = targetHeight,
+          .width = picture,
+          .sourceX = sourceX,
+          .sourceY = sourceY,
+          .sourceWidth = sourceWidth,
+          .sourceHeight = sourceHeight});
+}
+
+void CanvasImage::FillRect(int left, int top, int right, int bottom, Rgb colour) {
+    Take({.kind = Call::Kind::FillRect, .a = left, .b = top, .c = right, .d = bottom, .pen = colour});
+}
+
+void CanvasImage::FrameRect(int left, int top, int right, int bottom, int penWidth, Rgb colour) {
+    Take({.kind = Call::Kind::FrameRect,
+          .a = left,
+          .b = top,
+          .c = right,
+          .d = bottom,
+          .width = penWidth,
+          .pen = colour});
+}
+
+void CanvasImage::Text(int x, int y, const std::string& text, Rgb colour) {
+    Take({.kind = Call::Kind::Text, .a = x, .b = y, .pen = colour, .text = text});
+}
+
+void CanvasImage::SetPicture(int picture, QImage image) {
+    std::lock_guard lock(mutex_);
+    if (image.isNull()) {
+        pictures_.erase(picture);
+    } else {
+        pictures_[picture] = std::move(image);
+    }
+    // A frame that names the picture paints differently now.
+    lastFrame_.clear();
+}
+
 QPainter& CanvasImage::Painter() {
     // One painter for many calls: a painter per call would cost more than the drawing.
     if (!painter_) {
@@ -143,6 +186,39 @@ void CanvasImage::Paint(const Call& call) {
         case Call::Kind::Ellipse:
             PaintEllipse(Painter(), call);
             return;
+        case Call::Kind::Picture: {
+            const auto found = pictures_.find(call.width);
+            if (found == pictures_.end() || call.c <= 0 || call.d <= 0) return;
+            Painter().drawImage(QRect(call.a, call.b, call.c, call.d), found->second,
+                                QRect(call.sourceX, call.sourceY, call.sourceWidth, call.sourceHeight));
+            return;
+        }
+        case Call::Kind::FillRect:
+            if (call.c > call.a && call.d > call.b)
+                Painter().fillRect(QRect(QPoint(call.a, call.b), QPoint(call.c - 1, call.d - 1)),
+                                   ToQColor(call.pen));
+            return;
+        case Call::Kind::FrameRect: {
+            const int penWidth = std::max(call.width, 1);
+            const QRect area(QPoint(call.a, call.b), QPoint(call.c - 1, call.d - 1));
+            if (area.width() <= 0 || area.height() <= 0) return;
+            QPainter& painter = Painter();
+            // Drawn inside the rectangle, as four bands of the pen's width.
+            const QColor colour = ToQColor(call.pen);
+            painter.fillRect(QRect(area.left(), area.top(), area.width(), penWidth), colour);
+            painter.fillRect(QRect(area.left(), area.bottom() - penWidth + 1, area.width(), penWidth),
+                             colour);
+            painter.fillRect(QRect(area.left(), area.top(), penWidth, area.height()), colour);
+            painter.fillRect(QRect(area.right() - penWidth + 1, area.top(), penWidth, area.height()), colour);
+            return;
+        }
+        case Call::Kind::Text: {
+            QPainter& painter = Painter();
+            painter.setPen(ToQColor(call.pen));
+            const QFontMetrics metrics(painter.font());
+            painter.drawText(call.a, call.b + metrics.ascent(), QString::fromStdString(call.text));
+            return;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -35,6 +36,13 @@ class CanvasImage final : public TouchCanvas {
     void Line(int x1, int y1, int x2, int y2, int width, Rgb colour) override;
     void Ellipse(int left, int top, int right, int bottom, int penWidth, Rgb pen, Rgb fill,
                  bool hollow) override;
+    void Picture(int picture, int sourceX, int sourceY, int sourceWidth, int sourceHeight, int targetX,
+                 int targetY, int targetWidth, int targetHeight) override;
+    void FillRect(int left, int top, int right, int bottom, Rgb colour) override;
+    void FrameRect(int left, int top, int right, int bottom, int penWidth, Rgb colour) override;
+    void Text(int x, int y, const std::string& text, Rgb colour) override;
+    // Gives a picture its number for Picture(); an empty image forgets it. Any thread.
+    void SetPicture(int picture, QImage image);
     // The picture is held from a frame's first call to its end, so that it is shown whole.
     void BeginFrame() override;
     void EndFrame() override;
@@ -53,7 +61,16 @@ class CanvasImage final : public TouchCanvas {
 
   private:
     struct Call {
-        enum class Kind : std::uint8_t { Resize, FillBackground, Line, Ellipse };
+        enum class Kind : std::uint8_t {
+            Resize,
+            FillBackground,
+            Line,
+            Ellipse,
+            Picture,
+            FillRect,
+            FrameRect,
+            Text
+        };
         Kind kind = Kind::Resize;
         int a = 0;
         int b = 0;
@@ -63,6 +80,12 @@ class CanvasImage final : public TouchCanvas {
         Rgb pen{};
         Rgb fill{};
         bool hollow = false;
+        // A picture's source rectangle, and a text.
+        int sourceX = 0;
+        int sourceY = 0;
+        int sourceWidth = 0;
+        int sourceHeight = 0;
+        std::string text{};
         friend bool operator==(const Call&, const Call&) = default;
     };
 
@@ -87,6 +110,7 @@ class CanvasImage final : public TouchCanvas {
     // Small ellipses drawn once and then copied: the history's markers repeat a few shapes thousands of
     // times, and copying a drawn one is many times cheaper than drawing it again.
     std::map<std::tuple<int, int, int, std::uint32_t, std::uint32_t, bool>, QImage> sprites_;
+    std::map<int, QImage> pictures_;
     std::uint64_t framesPainted_ = 0;
     std::uint64_t framesRepeated_ = 0;
 };

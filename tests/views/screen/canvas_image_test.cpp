@@ -172,6 +172,35 @@ class CanvasImageTest : public QObject {
         QVERIFY(!canvas.HasChanges());
     }
 
+    void picturesRectanglesAndTextDrawWhereTheyAreAsked() {
+        CanvasImage canvas({});
+        canvas.Resize(400, 320);
+        QImage halves(20, 10, QImage::Format_RGB32);
+        halves.fill(QColor(0, 0, 255));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 10; x < 20; ++x) halves.setPixelColor(x, y, QColor(255, 0, 0));
+        canvas.SetPicture(TouchCanvas::kViewerPictures, halves);
+        // The right half of the picture, doubled into (300, 200) .. (320, 220).
+        canvas.Picture(TouchCanvas::kViewerPictures, 10, 0, 10, 10, 300, 200, 20, 20);
+        canvas.Picture(TouchCanvas::kViewerPictures + 3, 0, 0, 10, 10, 100, 100, 20, 20);
+        canvas.FillRect(150, 150, 160, 160, {0, 255, 0});
+        canvas.FrameRect(200, 150, 240, 190, 3, {255, 0, 0});
+        canvas.Text(150, 250, "88", {255, 255, 255});
+        const QImage shown = Shown(canvas);
+        QCOMPARE(shown.pixelColor(300, 200), QColor(255, 0, 0));
+        QCOMPARE(shown.pixelColor(319, 219), QColor(255, 0, 0));
+        QCOMPARE(shown.pixelColor(110, 110).alpha(), 0);
+        QCOMPARE(shown.pixelColor(159, 159), QColor(0, 255, 0));
+        QCOMPARE(shown.pixelColor(160, 160).alpha(), 0);
+        QCOMPARE(shown.pixelColor(202, 170), QColor(255, 0, 0));
+        QCOMPARE(shown.pixelColor(203, 170).alpha(), 0);
+        QCOMPARE(shown.pixelColor(239, 189), QColor(255, 0, 0));
+        int textPixels = 0;
+        for (int y = 250; y < 270; ++y)
+            for (int x = 150; x < 170; ++x) textPixels += shown.pixelColor(x, y).alpha() > 0;
+        QVERIFY(textPixels > 10);
+    }
+
     // Painting is opaque, so a frame that repeats the one before would leave the same picture: it is
     // left out. A call between the two, or any difference, makes the frame paint.
     void aFrameThatRepeatsTheOneBeforeIsLeftOut() {
