@@ -103,7 +103,8 @@ TEST_F(KeyPanelFixture, TouchFindsTheKeyUnderItAndLightsItWithItsNumberWhereTheG
         int faceTop;
     };
     // Column and row are x / 120 and y / 120; only a column past 6 is pulled back by one, and the row not
-    // at all, so touches right of and below the grid still find numbers.
+    // at all, so touches right of and below the grid still find numbers. Key 9's label stands at
+    // (392, 285).
     for (const Case& test :
          {Case{250, 130, 9, 382, 275}, Case{1, 1, 1, 142, 155}, Case{730, 130, 13, 862, 275},
           Case{719, 479, 24, 742, 515}, Case{850, 10, 7, 862, 155}, Case{100, 600, 31, 142, 755}}) {
@@ -113,12 +114,6 @@ TEST_F(KeyPanelFixture, TouchFindsTheKeyUnderItAndLightsItWithItsNumberWhereTheG
         EXPECT_EQ(canvas.Take(), Key("LitFace", test.key, test.faceLeft, test.faceTop, 108));
         EXPECT_EQ(timers.Take(), Calls{kStartLitTimer});
     }
-}
-
-TEST_F(KeyPanelFixture, KeyNineOfTheSixByFourPanelHasItsNumberWrittenAt392And285) {
-    EXPECT_EQ(Light(250, 130), 9);
-    ASSERT_EQ(canvas.calls.size(), 2u);
-    EXPECT_EQ(canvas.calls[1], "Text 392 285 9 0,0,0");
 }
 
 TEST_F(KeyPanelFixture, PointWithAZeroCoordinateFindsZeroAndDrawsNothing) {
