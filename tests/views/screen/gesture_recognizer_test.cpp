@@ -173,17 +173,17 @@ TEST_F(GestureFixture, SecondTapSoonAndCloseIsADoubleTap) {
     const Names doubleTap{"ENTER-1st",     "LEAVE-POINTER", "ENTER-1st",
                           "LEAVE-POINTER", "DOUBLIE-CLICK", "NONE"};
     const Names twoTaps{"ENTER-1st", "LEAVE-POINTER", "ENTER-1st", "LEAVE-POINTER", "CLICK", "NONE"};
+    const Names twoClicks{"ENTER-1st",     "LEAVE-POINTER", "CLICK", "ENTER-1st",
+                          "LEAVE-POINTER", "CLICK",         "NONE"};
     for (const Case& test : {
              Case{"same place", {0, 0}, 100, 10, doubleTap},
              Case{"19 pixels off in both axes", {19, -19}, 100, 10, doubleTap},
              Case{"second finger stays past the tap timer", {5, 5}, 100, 150, doubleTap},
              Case{"20 pixels off across", {20, 0}, 100, 10, twoTaps},
              Case{"20 pixels off down", {0, -20}, 100, 10, twoTaps},
-             Case{"second tap too late",
-                  {0, 0},
-                  250,
-                  10,
-                  {"ENTER-1st", "LEAVE-POINTER", "CLICK", "ENTER-1st", "LEAVE-POINTER", "CLICK", "NONE"}},
+             Case{"second tap too late", {0, 0}, 250, 10, twoClicks},
+             // The NONE timer, running since the CLICK, waits for the finger too.
+             Case{"second touch held past the NONE timer", {0, 0}, 300, 500, twoClicks},
          }) {
         SCOPED_TRACE(test.name);
         GestureRig fixture;
@@ -193,6 +193,19 @@ TEST_F(GestureFixture, SecondTapSoonAndCloseIsADoubleTap) {
         fixture.Wait(1000);
         EXPECT_EQ(fixture.GestureLog(), test.log);
     }
+}
+
+TEST_F(GestureFixture, ReleaseThatIsNoTapForgetsTheTapBefore) {
+    Tap(kCentre);
+    Wait(50);
+    // A first point at (0, 0) ends its cycles before anything is drawn: no stroke starts.
+    Cycle({{0, 0}});
+    Lift();
+    Wait(50);
+    Tap(kCentre);
+    Wait(1000);
+    EXPECT_EQ(GestureLog(),
+              (Names{"ENTER-1st", "LEAVE-POINTER", "NONE", "ENTER-1st", "LEAVE-POINTER", "CLICK", "NONE"}));
 }
 
 TEST_F(GestureFixture, StrokesAreNamedAtReleaseAndReturnToNone) {
@@ -249,6 +262,8 @@ TEST_F(GestureFixture, StepsCountOnlyFarFromTheAnchorAndDirectionsOnlyPastFiftyP
              Case{"51 pixels at once", {{51, 0}}, "RIGHT"},
              Case{"51 pixels back", {{-51, 0}}, "LEFT"},
              Case{"two steps of 26", {{26, 0}, {52, 0}}, "RIGHT"},
+             // Steps of exactly 10 leave the anchor, so every second one counts as 20.
+             Case{"10-pixel samples", {{10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}, {51, 0}}, "RIGHT"},
              Case{"creeping 5 pixels a sample to 50",
                   {{5, 0}, {10, 0}, {15, 0}, {20, 0}, {25, 0}, {30, 0}, {35, 0}, {40, 0}, {45, 0}, {50, 0}},
                   "LEAVE-POINTER"},
