@@ -87,6 +87,61 @@ bool MarksCover(const SolidBatch& batch, const Line& line) {
            batch.markCentres.Contains(line.from) && batch.markCentres.Contains(line.to);
 }
 
+// The 2 × 2 pixels around a whole-pixel point are those whose centres lie half a pixel across and down
+// from it. A 2-pixel line from the point covers such a centre, with a quarter of a pixel to spare, when the
+// centre lies at least a quarter of a pixel along it: no centre lies further than 0.71 pixels from the
+// point, so it is then well inside the line's band and short of its far end.
+bool BodyCoversNearPixel(PixelPoint point, PixelPoint away, std::int64_t acrossSign, std::int64_t downSign) {
+    const std::int64_t across = std::int64_t{away.x} - point.x;
+    const std::int64_t down = std::int64_t{away.y} - point.y;
+    // Twice the centre's distance along the line, times the line's length.
+    const std::int64_t along = acrossSign * across + downSign * down;
+    return along > 0 && 4 * along * along >= across * across + down * down;
+}
+
+// Whether two lines that meet at the point cover the 2 × 2 pixels around it between them, leaving nothing
+// for their round caps to add there.
+bool LinesCoverJoint(PixelPoint joint, PixelPoint firstAway, PixelPoint secondAway) {
+    for (const std::int64_t acrossSign : {-1, 1}) {
+        for (const std::int64_t downSign : {-1, 1}) {
+            if (!BodyCoversNearPixel(joint, firstAway, acrossSign, downSign) &&
+                !BodyCoversNearPixel(joint, secondAway, acrossSign, downSign))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether a line next to the one at `index` meets it at `end`, the two covering the 2 × 2 pixels there.
+bool JoinedAt(const std::vector<Line>& lines, std::size_t index, PixelPoint end) {
+    const Line& line = lines[index];
+    const PixelPoint away = end == line.from ? line.to : line.from;
+    const std::size_t first = index == 0 ? index : index - 1;
+    for (std::size_t next = first; next <= index + 1 && next < lines.size(); ++next) {
+        const Line& other = lines[next];
+        if (next == index || other.from == other.to) continue;
+        if (other.from == end && LinesCoverJoint(end, away, other.to)) return true;
+        if (other.to == end && LinesCoverJoint(end, away, other.from)) return true;
+    }
+    return false;
+}
+
+// The 2 × 2 pixels a line's round cap adds around each of its ends, where neither a mark nor a line that
+// goes on from there covers them.
+void AddCaps(SolidBatch& batch) {
+    const std::vector<Line>& lines = batch.twoPixelLines;
+    std::optional<PixelPoint> lastCap;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const Line& line = lines[index];
+        if (line.from == line.to) continue;
+        for (const PixelPoint end : {line.from, line.to}) {
+            if (lastCap == end || batch.markCentres.Contains(end) || JoinedAt(lines, index, end)) continue;
+            batch.fills.push_back(FilledRect{end.x - 1, end.y - 1, end.x + 1, end.y + 1, batch.colour});
+            lastCap = end;
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<OverlayStep> BatchOverlay(const OverlayPlan& plan) {
@@ -97,6 +152,7 @@ std::vector<OverlayStep> BatchOverlay(const OverlayPlan& plan) {
         auto* batch = std::get_if<SolidBatch>(&step);
         if (batch == nullptr) continue;
         std::erase_if(batch->twoPixelLines, [batch](const Line& line) { return MarksCover(*batch, line); });
+        AddCaps(*batch);
     }
     return steps;
 }

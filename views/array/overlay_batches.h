@@ -14,11 +14,15 @@ namespace nimbra {
 // out. Lines and polylines are drawn with round caps and joins.
 struct SolidBatch {
     Rgb colour;
-    // In the plan's order; the touch trace's 4 × 4 marks among them each once.
+    // The plan's fills, its touch trace's 4 × 4 marks each once, and the caps of the 2-pixel lines.
     std::vector<FilledRect> fills;
     // The centres of those marks.
     PointSet markCentres;
-    // The 2-pixel lines, polylines split into their lines, without those the marks already cover.
+    // The 2-pixel lines, polylines split into their lines, without those the marks already cover. Between
+    // whole-pixel ends such a line covers its body, the band of its width from end to end, and the 2 × 2
+    // pixels around each end: each of its round caps adds those pixels and no other. Caps are among the
+    // fills where no mark or other line covers them. Lines of no length cover whatever the drawing
+    // library's stroke gives them.
     std::vector<Line> twoPixelLines;
     // Everything drawn with another pen width, in the plan's order.
     std::vector<Line> otherLines;

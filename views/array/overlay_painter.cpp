@@ -103,18 +103,9 @@ std::array<QPointF, 4> LineBody(const Line& line) {
     return {there.p1(), there.p2(), back.p1(), back.p2()};
 }
 
-// A round cap of radius 1 around a whole-pixel end adds the 2 × 2 pixels around it: no other pixel's
-// centre lies within one pixel of the end.
-QRect CapAround(PixelPoint end) {
-    return QRect(end.x - 1, end.y - 1, 2, 2);
-}
-
-// Fills the batch's rectangles and its 2-pixel lines with their caps. Returns the lines of no length: what
-// a stroke makes of those is left to the library.
+// Fills the batch's rectangles and the bodies of its 2-pixel lines. Returns the lines of no length: what a
+// stroke makes of those is left to the library.
 std::vector<const Line*> PaintFilledParts(QPainter& painter, const SolidBatch& batch) {
-    std::vector<QRect> rects;
-    rects.reserve(batch.fills.size() + 2 * batch.twoPixelLines.size());
-    for (const FilledRect& fill : batch.fills) rects.push_back(ToQRect(fill));
     std::vector<const Line*> leftToStroke;
     painter.setPen(Qt::NoPen);
     painter.setBrush(ToQColor(batch.colour));
@@ -125,12 +116,10 @@ std::vector<const Line*> PaintFilledParts(QPainter& painter, const SolidBatch& b
         }
         const std::array<QPointF, 4> body = LineBody(line);
         painter.drawPolygon(body.data(), static_cast<int>(body.size()));
-        for (const PixelPoint end : {line.from, line.to}) {
-            // A polyline's next line starts where this one ends: its cap is there already.
-            if (!batch.markCentres.Contains(end) && (rects.empty() || rects.back() != CapAround(end)))
-                rects.push_back(CapAround(end));
-        }
     }
+    std::vector<QRect> rects;
+    rects.reserve(batch.fills.size());
+    for (const FilledRect& fill : batch.fills) rects.push_back(ToQRect(fill));
     painter.drawRects(rects.data(), static_cast<int>(rects.size()));
     return leftToStroke;
 }

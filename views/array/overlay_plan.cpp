@@ -334,6 +334,10 @@ void AddTouchTrace(const OverlayInputs& inputs, OverlayPlan& plan) {
     const HistoryWalk walk(trace);
     if (walk.Count() == 0) return;
     const PanelMapping mapping(inputs, trace);
+    // At most a line and a mark per entry and finger: room for them all spares moving them as they come.
+    if (options.drawing)
+        plan.shapes.reserve(plan.shapes.size() +
+                            2 * static_cast<std::size_t>(walk.Count()) * kMaxTouchPoints);
     for (int finger = 0; finger < kMaxTouchPoints; ++finger) {
         if (options.drawing) AddFingerTrace(walk, mapping, finger, plan);
         const TouchPoint& newest = walk.Visit(walk.Count() - 1).points[static_cast<std::size_t>(finger)];

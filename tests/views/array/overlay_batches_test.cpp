@@ -50,6 +50,7 @@ TEST(OverlayBatches, KeepOneColourTogetherUntilAnotherColourOrALabel) {
     OverlayPlan plan;
     plan.shapes = {MarkAt({10, 10}),
                    TraceLine({10, 10}, {40, 10}),
+                   MarkAt({40, 10}),
                    Ellipse{0, 0, 8, 8, kYellow, 2, kYellow},
                    Label{{0, 0}, "(1,2)", kYellow},
                    MarkAt({50, 50}),
@@ -60,7 +61,7 @@ TEST(OverlayBatches, KeepOneColourTogetherUntilAnotherColourOrALabel) {
     const std::vector<OverlayStep> steps = BatchOverlay(plan);
 
     ASSERT_EQ(steps.size(), 6u);
-    EXPECT_EQ(BatchAt(steps, 0).fills, (std::vector<FilledRect>{MarkAt({10, 10})}));
+    EXPECT_EQ(BatchAt(steps, 0).fills, (std::vector<FilledRect>{MarkAt({10, 10}), MarkAt({40, 10})}));
     EXPECT_EQ(BatchAt(steps, 0).twoPixelLines, (std::vector<Line>{TraceLine({10, 10}, {40, 10})}));
     EXPECT_EQ(BatchAt(steps, 0).ellipses.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<Label>(std::get<OverlayShape>(steps[1])));
@@ -125,6 +126,20 @@ TEST(OverlayBatches, SplitTwoPixelPolylinesIntoLines) {
               (std::vector<Line>{TraceLine({0, 0}, {10, 0}), TraceLine({10, 0}, {10, 10})}));
     EXPECT_EQ(batch.otherPolylines.size(), 1u);
     EXPECT_EQ(batch.otherLines, (std::vector<Line>{Line{{0, 0}, {9, 9}, kYellow, 1}}));
+}
+
+// A cap adds the 2 × 2 pixels around a line's end. Where a graph goes on almost straight, the next line
+// covers them; at a sharp turn and at the graph's ends nothing does.
+TEST(OverlayBatches, CapLineEndsWhereNothingElseCoversThem) {
+    OverlayPlan plan;
+    plan.shapes = {Polyline{{{0, 0}, {21, 2}, {42, 0}, {52, 10}, {52, 40}}, kYellow, kTracePenWidth}};
+
+    const std::vector<OverlayStep> steps = BatchOverlay(plan);
+
+    ASSERT_EQ(steps.size(), 1u);
+    const auto cap = [](int x, int y) { return FilledRect{x - 1, y - 1, x + 1, y + 1, kYellow}; };
+    EXPECT_EQ(BatchAt(steps, 0).fills,
+              (std::vector<FilledRect>{cap(0, 0), cap(42, 0), cap(52, 10), cap(52, 40)}));
 }
 
 }  // namespace
