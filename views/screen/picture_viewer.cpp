@@ -230,7 +230,8 @@ void PictureViewer::DrawPicture() {
         if (shown_.width >= 2 * own.width) shown_ = {2 * own.width, 2 * own.height};
         const int offsetX = (shown_.width - own.width) / 2;
         const int offsetY = (shown_.height - own.height) / 2;
-        // An inserted picture loses twice as much on each side, so it zooms in faster.
+        // An inserted picture's crop keeps that corner but is four offsets smaller instead of two: it
+        // zooms in twice as fast, towards its upper left.
         const int shrink = builtIn ? 2 : 4;
         const int cropWidth = own.width - shrink * offsetX;
         const int cropHeight = own.height - shrink * offsetY;

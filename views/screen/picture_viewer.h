@@ -21,8 +21,9 @@ struct PictureViewerSources {
     FunctionTimers& timers;
     HistorySink& history;
     // A History window exists and the History box is checked: page turns and zoom steps are logged.
+    // Empty: never.
     std::function<bool()> historyOn;
-    // The TIME of the records; LocalTimeText unless a test fixes it.
+    // The TIME of the records; empty: LocalTimeText.
     std::function<std::string()> timeText;
 };
 
