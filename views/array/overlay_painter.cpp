@@ -87,7 +87,8 @@ bool LandsOnWholePixels(const QPainter& painter) {
 }
 
 // A 2-pixel line's outline without its round caps, its sides worked out exactly as the drawing library's
-// stroker works them out: filled, it gives the pixels the library's stroke gives between the ends.
+// stroker works them out: filled, it gives the very pixels of the library's stroke but for the 2 × 2 around
+// each end, which the batch's fills hold where they are needed.
 std::array<QPointF, 4> LineBody(const Line& line) {
     const auto side = [](QPointF from, QPointF to) {
         QLineF edge(from, to);
@@ -124,6 +125,7 @@ std::vector<const Line*> PaintFilledParts(QPainter& painter, const SolidBatch& b
     return leftToStroke;
 }
 
+// Strokes the lines of no length, the lines and polylines of other widths and the ellipses.
 void PaintStrokedParts(QPainter& painter, const SolidBatch& batch, const std::vector<const Line*>& lines) {
     std::optional<std::int32_t> penWidth;
     const auto usePen = [&](std::int32_t width) {
