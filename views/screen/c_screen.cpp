@@ -2,22 +2,29 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSlider>
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
 
 #include "app/face_button.h"
+#include "assets/built_in_picture.h"
 #include "assets/face_numbers.h"
+#include "assets/gesture_pictures.h"
+#include "assets/key_face.h"
 #include "assets/view_backgrounds.h"
 #include "settings/settings_location.h"
 #include "views/array/array_analysis.h"
@@ -53,6 +60,21 @@ void CScreen::HistoryForwarder::SetTarget(HistorySink* target) {
     target_ = target;
 }
 
+void CScreen::WindowTimers::StartTimer(int id, int intervalMs) {
+    if (id < 0 || id >= kTimers) return;
+    active_[static_cast<std::size_t>(id)] = true;
+    QMetaObject::invokeMethod(
+        &window_, [window = &window_, id, intervalMs] { window->RunWindowTimer(id, intervalMs); },
+        Qt::QueuedConnection);
+}
+
+void CScreen::WindowTimers::StopTimer(int id) {
+    if (id < 0 || id >= kTimers) return;
+    active_[static_cast<std::size_t>(id)] = false;
+    QMetaObject::invokeMethod(
+        &window_, [window = &window_, id] { window->RunWindowTimer(id, 0); }, Qt::QueuedConnection);
+}
+
 CScreen::CScreen(QWidget& owner, ViewServices services)
     : QDialog(&owner, Qt::Window | Qt::FramelessWindowHint),
       services_(std::move(services)),
@@ -60,13 +82,26 @@ CScreen::CScreen(QWidget& owner, ViewServices services)
           [this](int width, int height) {
               QMetaObject::invokeMethod(this, [this, width, height] { ApplyWindowSize(width, height); });
           },
-          [](QSize size) { return assets::ViewBackground(size); }) {
+          [](QSize size) { return assets::ViewBackground(size); }),
+      timers_(*this),
+      functions_(services_.state, canvas_, timers_, historyForwarder_) {
     setObjectName("screenView");
     setWindowTitle("SCREEN");
     resize(660, 536);
     updater_ = std::make_unique<ScreenUpdater>(
         ScreenCycleSources{services_.state, canvas_, functions_, historyForwarder_}, services_.replies,
         services_.protocolMode);
+    updater_->Change([this](ScreenCycles& cycles) { functions_.Attach(cycles); });
+    for (int code = 0; code < assets::kGesturePictureCount; ++code)
+        canvas_.SetPicture(TouchCanvas::kGesturePictures + code, assets::GesturePicture(code));
+    canvas_.SetPicture(TouchCanvas::kKeyFace, assets::KeyFace(false));
+    canvas_.SetPicture(TouchCanvas::kLitKeyFace, assets::KeyFace(true));
+    viewerImages_[0] = assets::BuiltInPicture(0);
+    canvas_.SetPicture(TouchCanvas::kViewerPictures, viewerImages_[0]);
+    choosePicture_ = [](QWidget& parent) {
+        return QFileDialog::getOpenFileName(&parent, QString(), QString(),
+                                            "Image (*.jpg *.jpeg *.png *.bmp *.gif);;All files (*)");
+    };
     BuildControls();
     Initialise();
     ConnectHandlers();
@@ -162,6 +197,11 @@ void CScreen::BuildControls() {
     zoomBar_->setObjectName("zoomBar");
     zoomBar_->setGeometry(26, 392, 88, 12);
     zoomBar_->setTextVisible(false);
+    opacityBar_ = new QSlider(Qt::Horizontal, this);
+    opacityBar_->setObjectName("opacityBar");
+    opacityBar_->setRange(PictureViewer::kMinOpacity, PictureViewer::kMaxOpacity);
+    opacityBar_->setValue(PictureViewer::kMaxOpacity);
+    opacityBar_->hide();
     gestureBox_ = check("&Gesture", "gestureBox", {14, 414, 100, 20});
     buttonBox_ = check("&Button", "buttonBox", {14, 440, 100, 20});
     label("(Column, Row)", {26, 462, 90, 18});
@@ -206,8 +246,12 @@ void CScreen::Initialise() {
     sizeField_->setText(QString::number(lineSize));
     updater_->Change([lineSize](ScreenCycles& cycles) { cycles.Choices().lineSize = lineSize; });
     settings.WriteInt(kNimbraSection, "m_line_size", lineSize);
+    // Filling each count field counts as typing into it; the column field comes first, while the row
+    // field is still empty.
     keyColumnsField_->setText(QString::number(saved("ButtonColumn", 6)));
+    OnKeyCountsEdited();
     keyRowsField_->setText(QString::number(saved("ButtonRow", 4)));
+    OnKeyCountsEdited();
 
     // The panel size is the device's to tell again; until it does, the canvas maps an 800 × 480 panel.
     services_.state.Modify([](AcquisitionData& data) {
@@ -252,6 +296,22 @@ void CScreen::ConnectHandlers() {
     });
     connect(historyBox_, &QCheckBox::clicked, this, &CScreen::OnHistoryClicked);
     connect(startButton_, &QPushButton::clicked, this, &CScreen::StartStop);
+    connect(insertPictureButton_, &QPushButton::clicked, this, &CScreen::OnInsertPicture);
+    connect(deletePictureButton_, &QPushButton::clicked, this, &CScreen::OnDeletePicture);
+    connect(zoomBox_, &QCheckBox::clicked, this, [this] {
+        zoomBox_->setChecked(true);
+        rotateBox_->setChecked(false);
+    });
+    connect(rotateBox_, &QCheckBox::clicked, this, [this] {
+        rotateBox_->setChecked(true);
+        zoomBox_->setChecked(false);
+    });
+    connect(keyColumnsField_, &QLineEdit::textEdited, this, &CScreen::OnKeyCountsEdited);
+    connect(keyRowsField_, &QLineEdit::textEdited, this, &CScreen::OnKeyCountsEdited);
+    connect(opacityBar_, &QSlider::valueChanged, this, [this](int position) {
+        setWindowOpacity(position / 255.0);
+        updater_->Change([this, position](ScreenCycles&) { functions_.Pictures().SetOpacity(position); });
+    });
     connect(closeButton_, &QAbstractButton::clicked, this, &CScreen::OnCloseButton);
 }
 
@@ -260,6 +320,8 @@ void CScreen::ChooseFunction(ScreenFunction function) {
         {{drawBox_, "Draw"}, {buttonBox_, "Button"}, {gestureBox_, "Gesture"}, {pictureBox_, "Picture"}}};
     const std::array<ScreenFunction, 4> functions{ScreenFunction::Draw, ScreenFunction::Button,
                                                   ScreenFunction::Gesture, ScreenFunction::Picture};
+    // The key panel reads its counts from the settings as it writes the function keys.
+    const KeyCounts keyCounts = ChooseKeyPanel(services_.settings);
     for (int i = 0; i < 4; ++i) {
         const bool chosen = functions[i] == function;
         services_.settings.WriteString(kNimbraSection, boxes[i].second, chosen ? "1" : "0");
@@ -267,10 +329,34 @@ void CScreen::ChooseFunction(ScreenFunction function) {
     }
     SwitchDrawGroup(function == ScreenFunction::Draw);
     SwitchPictureGroup(function == ScreenFunction::Picture);
-    updater_->Change([function](ScreenCycles& cycles) {
-        cycles.Choices().function = function;
-        cycles.ClearCanvas();
-    });
+    switch (function) {
+        case ScreenFunction::Draw:
+            updater_->Change([this](ScreenCycles& cycles) {
+                functions_.ChooseDraw();
+                cycles.Choices().function = ScreenFunction::Draw;
+                cycles.ClearCanvas();
+            });
+            return;
+        case ScreenFunction::Button:
+            updater_->Change(
+                [this, keyCounts](ScreenCycles& cycles) { functions_.ChooseButton(cycles, keyCounts); });
+            return;
+        case ScreenFunction::Gesture:
+            services_.sendTwice("m");
+            updater_->Change([this](ScreenCycles& cycles) { functions_.ChooseGesture(cycles); });
+            return;
+        case ScreenFunction::Picture:
+            services_.sendTwice("m");
+            zoomBox_->setChecked(true);
+            rotateBox_->setChecked(false);
+            // The list falls back to the built-in picture; the inserted ones are forgotten.
+            for (std::size_t slot = 1; slot < viewerImages_.size(); ++slot) {
+                viewerImages_[slot] = QImage();
+                canvas_.SetPicture(TouchCanvas::kViewerPictures + static_cast<int>(slot), QImage());
+            }
+            updater_->Change([this](ScreenCycles& cycles) { functions_.ChoosePicture(cycles); });
+            return;
+    }
 }
 
 void CScreen::SwitchDrawGroup(bool on) {
@@ -399,6 +485,76 @@ void CScreen::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
 }
 
+void CScreen::RunWindowTimer(int id, int intervalMs) {
+    QTimer*& timer = windowTimers_[static_cast<std::size_t>(id)];
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, id] {
+            updater_->Change([this, id](ScreenCycles& cycles) {
+                if (timers_.Active(id)) functions_.OnTimer(id, cycles);
+            });
+        });
+    }
+    if (intervalMs > 0) {
+        timer->start(intervalMs);
+    } else {
+        timer->stop();
+    }
+}
+
+void CScreen::ShowMessage(const char* name, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, "SCREEN", text, QMessageBox::Ok, this);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void CScreen::OnInsertPicture() {
+    const QString path = choosePicture_(*this);
+    if (path.isEmpty()) return;
+    const bool full = updater_->Change([this](ScreenCycles&) {
+        return functions_.Pictures().PictureCount() == PictureViewer::kMaxPictures;
+    });
+    if (full) {
+        ShowMessage("imageFullBox", "Image Full!");
+        return;
+    }
+    QImageReader reader(path);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        ShowMessage("pictureErrorBox",
+                    QString("The picture %1 could not be read: %2").arg(path, reader.errorString()));
+        return;
+    }
+    updater_->Change([this, &image](ScreenCycles&) {
+        PictureViewer& pictures = functions_.Pictures();
+        const int slot = pictures.PictureCount();
+        viewerImages_[static_cast<std::size_t>(slot)] = image;
+        canvas_.SetPicture(TouchCanvas::kViewerPictures + slot, image);
+        pictures.InsertPicture(image.width(), image.height());
+    });
+}
+
+void CScreen::OnDeletePicture() {
+    updater_->Change([this](ScreenCycles&) {
+        const std::optional<int> removed = functions_.Pictures().DeletePicture();
+        if (!removed) return;
+        // The later pictures move down one slot, as the list did; the frame paints once they have.
+        for (int slot = *removed; slot + 1 < PictureViewer::kMaxPictures; ++slot)
+            viewerImages_[static_cast<std::size_t>(slot)] = viewerImages_[static_cast<std::size_t>(slot + 1)];
+        viewerImages_.back() = QImage();
+        for (int slot = *removed; slot < PictureViewer::kMaxPictures; ++slot)
+            canvas_.SetPicture(TouchCanvas::kViewerPictures + slot,
+                               viewerImages_[static_cast<std::size_t>(slot)]);
+    });
+}
+
+void CScreen::OnKeyCountsEdited() {
+    const KeyCounts counts = ChangeKeyCountFields(services_.settings, keyColumnsField_->text().toStdString(),
+                                                  keyRowsField_->text().toStdString());
+    updater_->Change([this, counts](ScreenCycles&) { functions_.Keys().SetCounts(counts); });
+}
+
 void CScreen::ShowLatest() {
     ScreenFields fields;
     if (updater_->TakeFields(fields)) {
@@ -410,6 +566,15 @@ void CScreen::ShowLatest() {
         show(*touchCountField_, fields.touchCount);
         show(*xField_, fields.sizeX);
         show(*yField_, fields.sizeY);
+    }
+    const ZoomBar bar =
+        updater_->Change([this](ScreenCycles&) { return functions_.Pictures().ZoomBarState(); });
+    if (zoomBar_->value() != bar.value) zoomBar_->setValue(bar.value);
+    const QColor barColour(bar.colour.red, bar.colour.green, bar.colour.blue);
+    if (zoomBar_->palette().color(QPalette::Highlight) != barColour) {
+        QPalette palette = zoomBar_->palette();
+        palette.setColor(QPalette::Highlight, barColour);
+        zoomBar_->setPalette(palette);
     }
     if (canvas_.HasChanges()) update();
 }

@@ -8,8 +8,9 @@
 
 #include "app/live_view.h"
 #include "views/screen/canvas_image.h"
+#include "views/screen/function_timers.h"
 #include "views/screen/screen_fields.h"
-#include "views/screen/screen_functions.h"
+#include "views/screen/screen_function_set.h"
 #include "views/screen/screen_updater.h"
 
 class QAbstractButton;
@@ -19,6 +20,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSlider;
 class QTimer;
 
 namespace nimbra {
@@ -43,6 +45,10 @@ class CScreen final : public QDialog, public LiveView {
     std::uint64_t PaintCount() const override { return paints_; }
 
     bool IsUpdating() const { return updater_->Running(); }
+    // Where Insert Pic asks for a picture file: an empty text when the user cancelled.
+    void SetPictureChooser(std::function<QString(QWidget& parent)> choose) {
+        choosePicture_ = std::move(choose);
+    }
     CHistoryDlg* History() const { return history_; }
     // The picture the window shows: the background and the drawing on it.
     QImage ShownCanvas() const { return canvas_.Picture(); }
@@ -74,6 +80,22 @@ class CScreen final : public QDialog, public LiveView {
         HistorySink* target_ = nullptr;
     };
 
+    // The functions' numbered timers as window timers; each fires through the updater, so that it never
+    // meets a cycle. Started and stopped under the updater's lock, from any thread.
+    class WindowTimers final : public FunctionTimers {
+      public:
+        static constexpr int kTimers = 16;
+        explicit WindowTimers(CScreen& window) : window_(window) {}
+        void StartTimer(int id, int intervalMs) override;
+        void StopTimer(int id) override;
+        // Under the updater's lock: a tick that was already on its way when its timer stopped is dropped.
+        bool Active(int id) const { return id >= 0 && id < kTimers && active_[static_cast<std::size_t>(id)]; }
+
+      private:
+        CScreen& window_;
+        std::array<bool, kTimers> active_{};
+    };
+
     void BuildControls();
     void Initialise();
     void ConnectHandlers();
@@ -87,11 +109,21 @@ class CScreen final : public QDialog, public LiveView {
     void OnCloseButton();
     void StopUpdating();
     void ApplyWindowSize(int width, int height);
+    void RunWindowTimer(int id, int intervalMs);
+    void OnInsertPicture();
+    void OnDeletePicture();
+    void OnKeyCountsEdited();
+    void ShowMessage(const char* name, const QString& text);
 
     ViewServices services_;
-    ScreenFunctions functions_;
     HistoryForwarder historyForwarder_;
     CanvasImage canvas_;
+    WindowTimers timers_;
+    ScreenFunctionSet functions_;
+    std::array<QTimer*, WindowTimers::kTimers> windowTimers_{};
+    // The picture viewer's pictures by slot; slot 0 is the built-in one.
+    std::array<QImage, PictureViewer::kMaxPictures> viewerImages_;
+    std::function<QString(QWidget&)> choosePicture_;
     std::unique_ptr<ScreenUpdater> updater_;
     CHistoryDlg* history_ = nullptr;
     ScreenFields shownFields_;
@@ -113,6 +145,7 @@ class CScreen final : public QDialog, public LiveView {
     QCheckBox* zoomBox_ = nullptr;
     QCheckBox* rotateBox_ = nullptr;
     QProgressBar* zoomBar_ = nullptr;
+    QSlider* opacityBar_ = nullptr;
     QCheckBox* gestureBox_ = nullptr;
     QCheckBox* buttonBox_ = nullptr;
     QLineEdit* keyColumnsField_ = nullptr;

@@ -53,7 +53,8 @@ void CanvasImage::BeginFrame() {
 }
 
 void CanvasImage::EndFrame() {
-    if (--frameDepth_ == 0) {
+    // A frame without calls paints nothing, and leaves the last painted frame as it was.
+    if (--frameDepth_ == 0 && !frame_.empty()) {
         if (frame_ == lastFrame_) {
             ++framesRepeated_;
         } else {
