@@ -1,5 +1,7 @@
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -8,9 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include <QMessageBox>
 #include "app/countdown_sound.h"
 #include "app/demo9.h"
 #include "app/simulated_port.h"
+#include "assets/built_in_picture.h"
+#include "assets/gesture_pictures.h"
+#include "assets/key_face.h"
 #include "link/byte_queue.h"
 #include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
@@ -31,6 +37,27 @@ class OnePort final : public PortCatalogue {
   public:
     std::vector<PortEntry> Ports() override { return {{SimulatedPort::kPortName, "test port"}}; }
 };
+
+// The picture as the canvas draws it scaled into a target of that size.
+QImage ScaledAsDrawn(const QImage& picture, QSize size) {
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&drawn);
+    painter.drawImage(QRect(QPoint(0, 0), size), picture);
+    return drawn;
+}
+
+QImage Region(const QImage& image, QRect area) {
+    return image.copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// A picture file of one colour, as a user would insert it.
+QString PictureFile(const QTemporaryDir& folder, const char* name, QSize size, QColor colour) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    const QString path = folder.path() + "/" + name;
+    picture.save(path);
+    return path;
+}
 
 // Share of the picture's pixels in the colour.
 double ShareOf(const QImage& image, QColor colour) {
@@ -234,6 +261,85 @@ class ScreenViewTest : public QObject {
         QCOMPARE(list->model()->index(0, 4).data().toString(), QString("Touch"));
         Click("historyBox");
         QVERIFY(!view_->History()->isVisible());
+    }
+
+    // The key under the finger is lit while the finger is down and goes out 300 ms after it lifts.
+    void theKeyPanelLightsTheTouchedKey() {
+        bench_->protocolMode = 2;
+        Open();
+        Click("buttonBox");
+        QCOMPARE(Saved("Button"), 1);
+        QVERIFY(!Find<QRadioButton>("dotRadio")->isEnabled());
+        // Key 9 of 6 x 4 keys on an 800 x 480 panel: column 2, row 1 of 120-pixel keys.
+        const QPoint key9(142 + 2 * 120 + 54, 155 + 1 * 120 + 54);
+        const QColor idle = assets::KeyFace(false).pixelColor(29, 29);
+        const QColor lit = assets::KeyFace(true).pixelColor(29, 29);
+        QTRY_COMPARE(CanvasPixel(key9.x(), key9.y()), idle);
+        Reply("$0000FA0082FFFFFFFF#OK");
+        Click("startButton");
+        QTRY_COMPARE(CanvasPixel(key9.x(), key9.y()), lit);
+        Reply("$00FFFFFFFFFFFFFFFF#OK");
+        QTRY_COMPARE(CanvasPixel(key9.x(), key9.y()), idle);
+    }
+
+    // A touch enters; lifting it leaves; a quick touch is a click, then the recognizer rests.
+    void theGestureFrameShowsEachRecognisedGesture() {
+        bench_->protocolMode = 2;
+        Open();
+        Click("gestureBox");
+        QCOMPARE(bench_->sent.back(), std::string("m"));
+        const QRect frame(450, 8, 186, 124);
+        const auto showing = [&](int code) {
+            return Region(view_->ShownCanvas(), frame) ==
+                   ScaledAsDrawn(assets::GesturePicture(code), frame.size());
+        };
+        QTRY_VERIFY(showing(0));
+        Reply("$0000640032FFFFFFFF#OK");
+        Click("startButton");
+        QTRY_VERIFY(showing(18));
+        Reply("$00FFFFFFFFFFFFFFFF#OK");
+        QTRY_VERIFY(!showing(18));
+        QTRY_VERIFY_WITH_TIMEOUT(showing(0), 5000);
+    }
+
+    void thePictureViewerShowsInsertsAndDeletesPictures() {
+        Open();
+        Click("pictureBox");
+        QVERIFY(Find<QCheckBox>("zoomBox")->isChecked());
+        const QRect viewer(139, 234, 200, 200);
+        QTRY_COMPARE(Region(view_->ShownCanvas(), viewer),
+                     Region(assets::BuiltInPicture(0), {0, 0, 200, 200}));
+
+        std::vector<QColor> colours{QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200),
+                                    QColor(200, 200, 0)};
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const QString path = PictureFile(bench_->folder, ("p" + std::to_string(i) + ".png").c_str(),
+                                             QSize(120, 80), colours[i]);
+            view_->SetPictureChooser([path](QWidget&) { return path; });
+            Click("insertPictureButton");
+            QTRY_COMPARE(CanvasPixel(139 + 60, 234 + 40), colours[i]);
+        }
+        // The list holds five pictures, the built-in one and four inserted: a sixth does not fit.
+        Click("insertPictureButton");
+        QTRY_VERIFY(view_->findChild<QMessageBox*>("imageFullBox") != nullptr);
+        QCOMPARE(view_->findChild<QMessageBox*>("imageFullBox")->text(), QString("Image Full!"));
+        view_->findChild<QMessageBox*>("imageFullBox")->close();
+
+        // Deleting the last picture shows the one before it.
+        Click("deletePictureButton");
+        QTRY_COMPARE(CanvasPixel(139 + 60, 234 + 40), colours[2]);
+
+        // A file that is no picture is said, and changes nothing.
+        const QString notAPicture = bench_->folder.path() + "/notes.jpg";
+        QFile notes(notAPicture);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("not a picture");
+        notes.close();
+        view_->SetPictureChooser([notAPicture](QWidget&) { return notAPicture; });
+        Click("insertPictureButton");
+        QTRY_VERIFY(view_->findChild<QMessageBox*>("pictureErrorBox") != nullptr);
+        QVERIFY(view_->findChild<QMessageBox*>("pictureErrorBox")->text().contains("notes.jpg"));
+        QCOMPARE(CanvasPixel(139 + 60, 234 + 40), colours[2]);
     }
 
     void theMainWindowsScreenBoxDrawsTheSimulatedDevicesTouches() {
