@@ -282,6 +282,25 @@ class ScreenViewTest : public QObject {
         QTRY_COMPARE(CanvasPixel(key9.x(), key9.y()), idle);
     }
 
+    // Leaving a function while the view runs leaves nothing of it behind: no key face drawn later by
+    // its timer, no gesture picture over the new function's canvas.
+    void switchingFunctionsWhileRunningLeavesNothingBehind() {
+        bench_->protocolMode = 2;
+        Reply("$0000FA0082FFFFFFFF#OK");
+        Open();
+        Click("buttonBox");
+        Click("startButton");
+        const QPoint key9(142 + 2 * 120 + 54, 155 + 1 * 120 + 54);
+        QTRY_COMPARE(CanvasPixel(key9.x(), key9.y()), assets::KeyFace(true).pixelColor(29, 29));
+        Click("startButton");
+        QTRY_VERIFY(!view_->IsUpdating());
+        Click("drawBox");
+        QTRY_COMPARE(CanvasPixel(key9.x(), key9.y()), QColor(30, 30, 30));
+        // Longer than the lit key's 300 ms: its timer must not draw the key again.
+        QTest::qWait(400);
+        QCOMPARE(CanvasPixel(key9.x(), key9.y()), QColor(30, 30, 30));
+    }
+
     // A touch enters; lifting it leaves; a quick touch is a click, then the recognizer rests.
     void theGestureFrameShowsEachRecognisedGesture() {
         bench_->protocolMode = 2;
