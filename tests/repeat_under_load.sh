@@ -16,7 +16,9 @@ programs=(tests/device/nimbra_device_tests tests/link/nimbra_link_thread_tests
           tests/app/nimbra_main_window_tests tests/diag/nimbra_console_window_tests
           tests/settings/nimbra_settings_tests tests/diag/nimbra_diag_tests
           tests/views/array/nimbra_array_refresher_tests tests/views/array/nimbra_array_view_tests
-          tests/views/array/nimbra_array_grid_tests)
+          tests/views/array/nimbra_array_grid_tests tests/views/screen/nimbra_screen_view_tests
+          tests/views/screen/nimbra_canvas_image_tests tests/views/screen/nimbra_history_view_tests
+          tests/views/screen/nimbra_screen_updater_tests)
 programs_given=("${@:3}")
 [ ${#programs_given[@]} -gt 0 ] && programs=("${programs_given[@]}")
 failed=0
