@@ -11,12 +11,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-#include <QWindow>
 
 #include "app/about_dialog.h"
 #include "app/countdown_sound.h"
 #include "app/dialog_units.h"
 #include "app/face_button.h"
+#include "app/frameless_window.h"
 #include "app/main_window_logic.h"
 #include "app/port_list.h"
 #include "assets/app_icon.h"
@@ -551,19 +551,15 @@ void Demo_9::paintEvent(QPaintEvent*) {
 }
 
 void Demo_9::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
-    dragging_ = true;
-    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    drag_.Press(*this, *event);
 }
 
 void Demo_9::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_ && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - dragOffset_);
+    drag_.Move(*this, *event);
 }
 
 void Demo_9::mouseReleaseEvent(QMouseEvent*) {
-    dragging_ = false;
+    drag_.Release();
 }
 
 }  // namespace nimbra

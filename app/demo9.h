@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/frameless_window.h"
 #include "app/i2c_panel.h"
 #include "app/live_view.h"
 #include "app/port_catalogue.h"
@@ -135,8 +136,7 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     QPointer<QMessageBox> errorBox_;
     QImage panel_;
     bool consoleOpen_ = false;
-    QPoint dragOffset_;
-    bool dragging_ = false;
+    BodyDrag drag_;
 
     QComboBox* modelList_ = nullptr;
     PortList* portList_ = nullptr;

@@ -10,15 +10,12 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScreen>
 #include <QSlider>
 #include <QTimer>
-#include <QWindow>
-#include <cmath>
 
+#include "app/frameless_window.h"
 #include "assets/view_backgrounds.h"
 #include "settings/settings_location.h"
 #include "views/array/array_grid.h"
@@ -30,7 +27,6 @@ namespace {
 
 constexpr int kCloseWaitMs = 200;
 constexpr int kCornerSize = 5;
-constexpr int kScreenRateFallback = 60;
 const QColor kLabelColour(50, 50, 50);
 
 // The window is laid out in dialog units of its 8-point dialog font, whose base units are 6 × 13
@@ -93,9 +89,7 @@ C2Array::C2Array(QWidget& owner, ViewServices services, ArrayViewDialogs dialogs
     // through a style sheet, as the main window's sheet, which this window inherits, decides fonts.
     setStyleSheet("QWidget { font: 7pt \"DejaVu Sans\"; }");
     background_ = assets::ViewBackground(size());
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(rect()), kCornerSize / 2.0, kCornerSize / 2.0);
-    setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    SetRoundedOutline(*this, kCornerSize);
 
     SettingsFile& settings = services_.settings;
     const ArrayAnalysis::Opening opening{.colorRange = settings.GetInt(kNimbraSection, "ColorRange", 400),
@@ -214,11 +208,7 @@ void C2Array::BuildControls() {
     grid_->SetAfterPaintHook([this](QPainter& painter) { DrawOverlay(painter); });
 
     screenTick_ = new QTimer(this);
-    const QScreen* display = screen();
-    const double rate =
-        display != nullptr && display->refreshRate() > 1 ? display->refreshRate() : kScreenRateFallback;
-    // Rounded up, so that the grid never repaints faster than the screen shows it.
-    screenTick_->setInterval(static_cast<int>(std::ceil(1000.0 / rate)));
+    screenTick_->setInterval(ScreenTickMs(*this));
     connect(screenTick_, &QTimer::timeout, this, &C2Array::ShowLatest);
 }
 
@@ -462,19 +452,15 @@ void C2Array::paintEvent(QPaintEvent*) {
 }
 
 void C2Array::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
-    dragging_ = true;
-    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    drag_.Press(*this, *event);
 }
 
 void C2Array::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_ && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - dragOffset_);
+    drag_.Move(*this, *event);
 }
 
 void C2Array::mouseReleaseEvent(QMouseEvent*) {
-    dragging_ = false;
+    drag_.Release();
 }
 
 }  // namespace nimbra

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/frameless_window.h"
 #include "app/live_view.h"
 #include "link/console_output.h"
 #include "views/array/array_analysis.h"
@@ -87,8 +88,7 @@ class C2Array final : public QDialog, public LiveView {
     std::array<Rgb, 3> ruleColours_{kRuleDefaultColour, kRuleDefaultColour, kRuleDefaultColour};
     bool running_ = false;
     QImage background_;
-    QPoint dragOffset_;
-    bool dragging_ = false;
+    BodyDrag drag_;
     QTimer* screenTick_ = nullptr;
 
     ArrayGrid* grid_ = nullptr;

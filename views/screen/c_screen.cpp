@@ -10,17 +10,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSlider>
 #include <QTimer>
-#include <QWindow>
-#include <cmath>
 
 #include "app/face_button.h"
+#include "app/frameless_window.h"
 #include "assets/built_in_picture.h"
 #include "assets/face_numbers.h"
 #include "assets/gesture_pictures.h"
@@ -36,7 +33,6 @@ namespace {
 
 constexpr int kCloseWaitMs = 100;
 constexpr int kCornerSize = 5;
-constexpr int kScreenRateFallback = 60;
 const QColor kLabelColour(50, 50, 50);
 constexpr const char* kStyleSheet =
     "QGroupBox { border: 1px solid rgb(120,120,120); border-radius: 3px; margin-top: 10px; }"
@@ -218,11 +214,7 @@ void CScreen::BuildControls() {
     closeButton_->SetFaces(assets::kCloseUp, assets::kCloseDown);
 
     screenTick_ = new QTimer(this);
-    const QScreen* display = screen();
-    const double rate =
-        display != nullptr && display->refreshRate() > 1 ? display->refreshRate() : kScreenRateFallback;
-    // Rounded up, so that the view never repaints faster than the screen shows it.
-    screenTick_->setInterval(static_cast<int>(std::ceil(1000.0 / rate)));
+    screenTick_->setInterval(ScreenTickMs(*this));
     connect(screenTick_, &QTimer::timeout, this, &CScreen::ShowLatest);
 }
 
@@ -478,9 +470,7 @@ void CScreen::ApplyWindowSize(int width, int height) {
 }
 
 void CScreen::resizeEvent(QResizeEvent* event) {
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(rect()), kCornerSize / 2.0, kCornerSize / 2.0);
-    setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    SetRoundedOutline(*this, kCornerSize);
     closeButton_->move(width() - closeButton_->width() - 8, 8);
     QDialog::resizeEvent(event);
 }
@@ -596,19 +586,15 @@ void CScreen::hideEvent(QHideEvent* event) {
 }
 
 void CScreen::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) return;
-    dragging_ = true;
-    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    drag_.Press(*this, *event);
 }
 
 void CScreen::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_ && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - dragOffset_);
+    drag_.Move(*this, *event);
 }
 
 void CScreen::mouseReleaseEvent(QMouseEvent*) {
-    dragging_ = false;
+    drag_.Release();
 }
 
 }  // namespace nimbra

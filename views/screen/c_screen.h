@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/frameless_window.h"
 #include "app/live_view.h"
 #include "views/screen/canvas_image.h"
 #include "views/screen/function_timers.h"
@@ -129,8 +130,7 @@ class CScreen final : public QDialog, public LiveView {
     ScreenFields shownFields_;
     bool running_ = false;
     std::uint64_t paints_ = 0;
-    QPoint dragOffset_;
-    bool dragging_ = false;
+    BodyDrag drag_;
     QTimer* screenTick_ = nullptr;
 
     QCheckBox* drawBox_ = nullptr;
