@@ -15,6 +15,7 @@
 #include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/view_bench.h"
 #include "views/array/array_grid.h"
 #include "views/array/array_view_factory.h"
 #include "views/array/c2array.h"
@@ -43,43 +44,19 @@ class ArrayViewTest : public QObject {
     Q_OBJECT
 
   private:
-    struct Bench {
-        QTemporaryDir folder;
-        SettingsFile settings{(folder.path() + "/nimbra.ini").toStdString()};
-        AcquisitionState state;
-        ReplyAssembler replies;
-        std::atomic<int> protocolMode{0};
-        SharedDeclaredLength declaredLength;
-        int boxClears = 0;
-        QWidget owner;
-    };
-
     void Open() {
-        ViewServices services{.state = bench_->state,
-                              .replies = bench_->replies,
-                              .protocolMode = bench_->protocolMode,
-                              .declaredLength = bench_->declaredLength,
-                              .settings = bench_->settings,
-                              .sendTwice = [](const std::string&) {},
-                              .clearBox = [this] { ++bench_->boxClears; }};
         ArrayViewDialogs dialogs{.chooseColour = [this](QWidget&) { return colourChoice_; },
                                  .chooseCsvFile = [this](QWidget&) { return csvChoice_; }};
-        view_ = std::make_unique<C2Array>(bench_->owner, services, dialogs);
+        view_ = std::make_unique<C2Array>(bench_->owner, bench_->Services(), dialogs);
         view_->show();
         QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
     }
     template <typename Widget>
     Widget* Find(const char* name) {
-        auto* widget = view_->findChild<Widget*>(name);
-        if (widget == nullptr) qFatal("no control named %s", name);
-        return widget;
+        return testing::FindControl<Widget>(*view_, name);
     }
-    // Clicks near the left end, where a check box has its indicator.
-    void Click(const char* name) {
-        auto* button = Find<QAbstractButton>(name);
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-    }
-    int Saved(const char* key) { return bench_->settings.GetInt(kNimbraSection, key, -12345); }
+    void Click(const char* name) { testing::ClickControl(*view_, name); }
+    int Saved(const char* key) { return bench_->Saved(key); }
     // A 3 × 2 array of 16-bit values as the decoder leaves it.
     void DecodedFrame(std::array<int, 6> values) {
         bench_->state.Modify([&](AcquisitionData& data) {
@@ -103,15 +80,14 @@ class ArrayViewTest : public QObject {
         return {(column + 1) * size + size / 2, (row + 1) * size + size / 2};
     }
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<testing::ViewBench> bench_;
     std::unique_ptr<C2Array> view_;
     std::optional<QColor> colourChoice_;
     QString csvChoice_;
 
   private slots:
     void init() {
-        bench_ = std::make_unique<Bench>();
-        bench_->state.SetInitialValues();
+        bench_ = std::make_unique<testing::ViewBench>();
         colourChoice_.reset();
         csvChoice_.clear();
     }

@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,16 +11,15 @@
 #include <memory>
 #include <vector>
 
-#include <QMessageBox>
 #include "app/countdown_sound.h"
 #include "app/demo9.h"
 #include "app/simulated_port.h"
 #include "assets/built_in_picture.h"
 #include "assets/gesture_pictures.h"
 #include "assets/key_face.h"
-#include "link/byte_queue.h"
 #include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
+#include "tests/support/view_bench.h"
 #include "views/screen/c_screen.h"
 #include "views/screen/history_dialog.h"
 #include "views/screen/screen_view_factory.h"
@@ -73,57 +73,25 @@ class ScreenViewTest : public QObject {
     Q_OBJECT
 
   private:
-    struct Bench {
-        QTemporaryDir folder;
-        SettingsFile settings{(folder.path() + "/nimbra.ini").toStdString()};
-        AcquisitionState state;
-        ReplyAssembler replies;
-        std::atomic<int> protocolMode{0};
-        SharedDeclaredLength declaredLength;
-        std::vector<std::string> sent;
-        int boxClears = 0;
-        QWidget owner;
-    };
-
     void Open() {
-        ViewServices services{.state = bench_->state,
-                              .replies = bench_->replies,
-                              .protocolMode = bench_->protocolMode,
-                              .declaredLength = bench_->declaredLength,
-                              .settings = bench_->settings,
-                              .sendTwice = [this](const std::string& text) { bench_->sent.push_back(text); },
-                              .clearBox = [this] { ++bench_->boxClears; }};
-        view_ = std::make_unique<CScreen>(bench_->owner, services);
+        view_ = std::make_unique<CScreen>(bench_->owner, bench_->Services());
         view_->show();
         QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
     }
     template <typename Widget>
     Widget* Find(const char* name) {
-        auto* widget = view_->findChild<Widget*>(name);
-        if (widget == nullptr) qFatal("no control named %s", name);
-        return widget;
+        return testing::FindControl<Widget>(*view_, name);
     }
-    // Clicks near the left end, where a check box or radio has its indicator.
-    void Click(const char* name) {
-        auto* button = Find<QAbstractButton>(name);
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-    }
-    int Saved(const char* key) { return bench_->settings.GetInt(kNimbraSection, key, -12345); }
-    void Reply(std::string_view text) {
-        ByteQueue queue;
-        for (char byte : text) queue.Push(static_cast<std::uint8_t>(byte));
-        bench_->replies.PumpReplyBytes(queue);
-    }
+    void Click(const char* name) { testing::ClickControl(*view_, name); }
+    int Saved(const char* key) { return bench_->Saved(key); }
+    void Reply(std::string_view text) { bench_->Reply(text); }
     QColor CanvasPixel(int x, int y) { return view_->ShownCanvas().pixelColor(x, y); }
 
-    std::unique_ptr<Bench> bench_;
+    std::unique_ptr<testing::ViewBench> bench_;
     std::unique_ptr<CScreen> view_;
 
   private slots:
-    void init() {
-        bench_ = std::make_unique<Bench>();
-        bench_->state.SetInitialValues();
-    }
+    void init() { bench_ = std::make_unique<testing::ViewBench>(); }
     void cleanup() {
         view_.reset();
         bench_.reset();
