@@ -312,11 +312,12 @@ void CScreen::ChooseFunction(ScreenFunction function) {
         {{drawBox_, "Draw"}, {buttonBox_, "Button"}, {gestureBox_, "Gesture"}, {pictureBox_, "Picture"}}};
     const std::array<ScreenFunction, 4> functions{ScreenFunction::Draw, ScreenFunction::Button,
                                                   ScreenFunction::Gesture, ScreenFunction::Picture};
-    // The key panel reads its counts from the settings as it writes the function keys.
-    const KeyCounts keyCounts = ChooseKeyPanel(services_.settings);
+    // The key panel writes the four function keys itself, and reads its counts from the settings.
+    const bool keys = function == ScreenFunction::Button;
+    const KeyCounts keyCounts = keys ? ChooseKeyPanel(services_.settings) : KeyCounts{};
     for (int i = 0; i < 4; ++i) {
         const bool chosen = functions[i] == function;
-        services_.settings.WriteString(kNimbraSection, boxes[i].second, chosen ? "1" : "0");
+        if (!keys) services_.settings.WriteString(kNimbraSection, boxes[i].second, chosen ? "1" : "0");
         boxes[i].first->setChecked(chosen);
     }
     SwitchDrawGroup(function == ScreenFunction::Draw);
