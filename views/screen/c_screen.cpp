@@ -567,7 +567,7 @@ void CScreen::ShowLatest() {
         palette.setColor(QPalette::Highlight, barColour);
         zoomBar_->setPalette(palette);
     }
-    if (canvas_.HasChanges()) update();
+    if (canvas_.TakeChanges()) update();
 }
 
 void CScreen::paintEvent(QPaintEvent*) {

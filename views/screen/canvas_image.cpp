@@ -273,7 +273,6 @@ void CanvasImage::PaintResize(int width, int height) {
 
 void CanvasImage::DrawOnto(QPainter& painter) {
     std::lock_guard lock(mutex_);
-    changed_ = false;
     painter.drawImage(0, 0, image_);
 }
 

@@ -47,8 +47,9 @@ class CanvasImage final : public TouchCanvas {
     void BeginFrame() override;
     void EndFrame() override;
 
-    // Something was drawn since the picture was last drawn onto the window.
-    bool HasChanges() const { return changed_.load(); }
+    // Something was drawn since the last call: the window must repaint all of the picture. A paint of
+    // part of the window (a control repainting its box) does not count as showing the change.
+    bool TakeChanges() { return changed_.exchange(false); }
     // Draws the picture at the top-left corner; a frame being drawn is finished first, so that the
     // window never shows half of one.
     void DrawOnto(QPainter& painter);

@@ -149,6 +149,7 @@ class CanvasImageTest : public QObject {
     void aFrameBeingDrawnIsShownWhole() {
         CanvasImage canvas({});
         canvas.Resize(400, 320);
+        QVERIFY(canvas.TakeChanges());
         std::atomic<bool> inFrame{false};
         std::thread drawer([&] {
             canvas.BeginFrame();
@@ -159,7 +160,8 @@ class CanvasImageTest : public QObject {
             canvas.EndFrame();
         });
         while (!inFrame) std::this_thread::yield();
-        QVERIFY(canvas.HasChanges());
+        // Nothing of a frame is painted before it ends.
+        QVERIFY(!canvas.TakeChanges());
         QImage shown(canvas.WindowSize(), QImage::Format_ARGB32_Premultiplied);
         shown.fill(Qt::transparent);
         {
@@ -169,7 +171,8 @@ class CanvasImageTest : public QObject {
         drawer.join();
         QCOMPARE(shown.pixelColor(10, 10), QColor(255, 0, 0));
         QCOMPARE(shown.pixelColor(20, 20), QColor(255, 0, 0));
-        QVERIFY(!canvas.HasChanges());
+        QVERIFY(canvas.TakeChanges());
+        QVERIFY(!canvas.TakeChanges());
     }
 
     void picturesRectanglesAndTextDrawWhereTheyAreAsked() {

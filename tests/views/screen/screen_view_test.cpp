@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +87,8 @@ class ScreenViewTest : public QObject {
     int Saved(const char* key) { return bench_->Saved(key); }
     void Reply(std::string_view text) { bench_->Reply(text); }
     QColor CanvasPixel(int x, int y) { return view_->ShownCanvas().pixelColor(x, y); }
+    // The window as the screen shows it: what its paints have put there, not a fresh rendering.
+    QImage OnScreen() { return view_->screen()->grabWindow(view_->winId()).toImage(); }
 
     std::unique_ptr<testing::ViewBench> bench_;
     std::unique_ptr<CScreen> view_;
@@ -296,6 +299,9 @@ class ScreenViewTest : public QObject {
         const QRect viewer(139, 234, 200, 200);
         QTRY_COMPARE(Region(view_->ShownCanvas(), viewer),
                      Region(assets::BuiltInPicture(0), {0, 0, 200, 200}));
+        // And on the screen: the click repainted the boxes before the tick came, which must not keep the
+        // tick from showing the new picture.
+        QTRY_COMPARE(Region(OnScreen(), viewer), Region(assets::BuiltInPicture(0), {0, 0, 200, 200}));
 
         std::vector<QColor> colours{QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200),
                                     QColor(200, 200, 0)};
