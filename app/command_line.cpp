@@ -16,13 +16,13 @@ namespace {
 
 enum class Option { Port, Protocol, Baud, Run, Play, View };
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;
     Option option;
     bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 6> kOptions = {{
+constexpr std::array<KnownOption, 6> kOptions = {{
     {"--port", Option::Port, true},
     {"--protocol", Option::Protocol, true},
     {"--baud", Option::Baud, true},
@@ -132,13 +132,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
         const std::string_view argument = arguments[i];
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
-        const auto* spec = std::ranges::find(kOptions, name, &OptionSpec::name);
-        if (spec == kOptions.end()) {
+        const auto* known = std::ranges::find(kOptions, name, &KnownOption::name);
+        if (known == kOptions.end()) {
             result.error = argument.starts_with('-') ? "unknown option " + Quoted(name)
                                                      : "unexpected argument " + Quoted(argument);
             break;
         }
-        bool& seen = given[static_cast<std::size_t>(spec - kOptions.begin())];
+        bool& seen = given[static_cast<std::size_t>(known - kOptions.begin())];
         if (seen) {
             result.error = std::string(name) + " is given more than once";
             break;
@@ -147,18 +147,18 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
         std::string_view value;
         if (equals != std::string_view::npos) {
             value = argument.substr(equals + 1);
-            if (!spec->takesValue) {
+            if (!known->takesValue) {
                 result.error = std::string(name) + " takes no value";
                 break;
             }
-        } else if (spec->takesValue && i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
+        } else if (known->takesValue && i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
             value = arguments[++i];
         }
-        if (spec->takesValue && value.empty()) {
+        if (known->takesValue && value.empty()) {
             result.error = std::string(name) + " needs a value";
             break;
         }
-        result.error = Take(spec->option, value, result.options);
+        result.error = Take(known->option, value, result.options);
     }
     if (result.error.empty() && result.options.run && result.options.playFile)
         result.error = "--run and --play cannot be used together: a recording plays only while no run is on";

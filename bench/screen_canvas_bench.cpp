@@ -24,10 +24,11 @@ std::unique_ptr<TouchFrames> Ring(int entries, int fingers, int shift) {
         report.numPoints = static_cast<std::int8_t>(fingers);
         for (int finger = 0; finger < kMaxTouchPoints; ++finger) {
             report.points[static_cast<std::size_t>(finger)] =
-                finger < fingers ? TouchPoint{static_cast<std::int16_t>((entry * 3 + 61 * finger + shift) % 800),
-                                              static_cast<std::int16_t>((entry + 37 * finger) % 480),
-                                              static_cast<std::int16_t>(20 + finger)}
-                                 : TouchPoint{-1, -1, -1};
+                finger < fingers
+                    ? TouchPoint{static_cast<std::int16_t>((entry * 3 + 61 * finger + shift) % 800),
+                                 static_cast<std::int16_t>((entry + 37 * finger) % 480),
+                                 static_cast<std::int16_t>(20 + finger)}
+                    : TouchPoint{-1, -1, -1};
         }
     }
     frames->current.points = frames->history[static_cast<std::size_t>(entries - 1)].points;

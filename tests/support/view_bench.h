@@ -9,11 +9,26 @@
 #include <string_view>
 #include <vector>
 
+#include "app/countdown_sound.h"
 #include "app/live_view.h"
+#include "app/port_catalogue.h"
+#include "app/simulated_port.h"
 #include "link/byte_queue.h"
 #include "settings/settings_location.h"
 
 namespace nimbra::testing {
+
+// A main window's sound that stays silent.
+class NoSound final : public SoundPlayer {
+  public:
+    void Play() override {}
+};
+
+// A port list of the built-in simulated device only.
+class SimulatedPortOnly final : public PortCatalogue {
+  public:
+    std::vector<PortEntry> Ports() override { return {{SimulatedPort::kPortName, "test port"}}; }
+};
 
 // What a live view gets from the main window, kept by a test: the shared state, a reply text the test
 // writes, a settings file of its own, and what the view sent and asked of the main window.

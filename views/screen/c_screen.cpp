@@ -546,6 +546,18 @@ void CScreen::OnKeyCountsEdited() {
     updater_->Change([this, counts](ScreenCycles&) { functions_.Keys().SetCounts(counts); });
 }
 
+void CScreen::ShowZoomBar() {
+    const ZoomBar bar =
+        updater_->Change([this](ScreenCycles&) { return functions_.Pictures().ZoomBarState(); });
+    if (zoomBar_->value() != bar.value) zoomBar_->setValue(bar.value);
+    const QColor barColour(bar.colour.red, bar.colour.green, bar.colour.blue);
+    if (zoomBar_->palette().color(QPalette::Highlight) != barColour) {
+        QPalette palette = zoomBar_->palette();
+        palette.setColor(QPalette::Highlight, barColour);
+        zoomBar_->setPalette(palette);
+    }
+}
+
 void CScreen::ShowLatest() {
     ScreenFields fields;
     if (updater_->TakeFields(fields)) {
@@ -558,15 +570,8 @@ void CScreen::ShowLatest() {
         show(*xField_, fields.sizeX);
         show(*yField_, fields.sizeY);
     }
-    const ZoomBar bar =
-        updater_->Change([this](ScreenCycles&) { return functions_.Pictures().ZoomBarState(); });
-    if (zoomBar_->value() != bar.value) zoomBar_->setValue(bar.value);
-    const QColor barColour(bar.colour.red, bar.colour.green, bar.colour.blue);
-    if (zoomBar_->palette().color(QPalette::Highlight) != barColour) {
-        QPalette palette = zoomBar_->palette();
-        palette.setColor(QPalette::Highlight, barColour);
-        zoomBar_->setPalette(palette);
-    }
+    // Only the picture viewer moves the zoom bar; the other functions leave the updater's lock alone.
+    if (pictureBox_->isChecked()) ShowZoomBar();
     if (canvas_.TakeChanges()) update();
 }
 

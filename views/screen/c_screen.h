@@ -101,6 +101,7 @@ class CScreen final : public QDialog, public LiveView {
     void Initialise();
     void ConnectHandlers();
     void ShowLatest();
+    void ShowZoomBar();
     void ChooseFunction(ScreenFunction function);
     void SwitchDrawGroup(bool on);
     void SwitchPictureGroup(bool on);

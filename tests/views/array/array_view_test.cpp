@@ -8,9 +8,7 @@
 #include <QTest>
 #include <memory>
 
-#include "app/countdown_sound.h"
 #include "app/demo9.h"
-#include "app/simulated_port.h"
 #include "link/byte_queue.h"
 #include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
@@ -23,16 +21,6 @@
 using namespace nimbra;
 
 namespace {
-
-class NoSound final : public SoundPlayer {
-  public:
-    void Play() override {}
-};
-
-class OnePort final : public PortCatalogue {
-  public:
-    std::vector<PortEntry> Ports() override { return {{SimulatedPort::kPortName, "test port"}}; }
-};
 
 QColor PixelAt(QWidget& widget, QPoint point) {
     return widget.grab().toImage().pixelColor(point);
@@ -268,8 +256,8 @@ class ArrayViewTest : public QObject {
     }
 
     void theMainWindowsArrayBoxShowsTheSimulatedDevicesArray() {
-        OnePort ports;
-        NoSound sound;
+        testing::SimulatedPortOnly ports;
+        testing::NoSound sound;
         QtSerialPortBackend backend;
         DeviceLink link(backend);
         ProcessConsoleOutput console;

@@ -1,7 +1,5 @@
 #include "views/screen/history_dialog.h"
 
-#include <sys/resource.h>
-
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -17,8 +15,11 @@
 #include <thread>
 
 #include "tests/support/temp_folder.h"
+#include "tests/views/screen/history_test_support.h"
 
 using namespace nimbra;
+using nimbra::testing::FileSizeLimit;
+using nimbra::testing::Lines;
 using nimbra::testing::ReadText;
 
 namespace {
@@ -26,35 +27,6 @@ namespace {
 HistoryRecord Record(const std::string& time, int id) {
     return {time, "1", " " + std::to_string(id) + ",", " 50,", "Touch", "Draw"};
 }
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
-    return lines;
-}
-
-// Files may grow only to `bytes` while it lives: a write past that fails as on a full disk.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = nullptr;
-};
 
 }  // namespace
 

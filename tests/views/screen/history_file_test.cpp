@@ -1,7 +1,6 @@
 #include "views/screen/history_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
@@ -12,8 +11,11 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "tests/views/screen/history_test_support.h"
 
 using namespace nimbra;
+using nimbra::testing::FileSizeLimit;
+using nimbra::testing::Lines;
 using nimbra::testing::ReadText;
 using nimbra::testing::TempFolder;
 
@@ -31,35 +33,6 @@ std::tm LocalTime(int year, int month, int day, int hour, int minute, int second
 }
 
 const std::tm kEveningTime = LocalTime(2026, 12, 11, 23, 30, 15);
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
-    return lines;
-}
-
-// Files may grow only to `bytes` while it lives: a write past that fails as on a full disk.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = nullptr;
-};
 
 }  // namespace
 

@@ -12,9 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/countdown_sound.h"
 #include "app/demo9.h"
-#include "app/simulated_port.h"
 #include "assets/built_in_picture.h"
 #include "assets/gesture_pictures.h"
 #include "assets/key_face.h"
@@ -28,16 +26,6 @@
 using namespace nimbra;
 
 namespace {
-
-class NoSound final : public SoundPlayer {
-  public:
-    void Play() override {}
-};
-
-class OnePort final : public PortCatalogue {
-  public:
-    std::vector<PortEntry> Ports() override { return {{SimulatedPort::kPortName, "test port"}}; }
-};
 
 // The picture as the canvas draws it scaled into a target of that size.
 QImage ScaledAsDrawn(const QImage& picture, QSize size) {
@@ -336,8 +324,8 @@ class ScreenViewTest : public QObject {
     }
 
     void theMainWindowsScreenBoxDrawsTheSimulatedDevicesTouches() {
-        OnePort ports;
-        NoSound sound;
+        testing::SimulatedPortOnly ports;
+        testing::NoSound sound;
         QtSerialPortBackend backend;
         DeviceLink link(backend);
         ProcessConsoleOutput console;
