@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "settings/settings_file.h"
+#include "views/graph/graph_feed.h"
+#include "views/graph/graph_settings.h"
+#include "views/graph/m_line_chart_ctrl.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace nimbra {
+
+// A graph window: the recent values of one channel as a line chart, with AUTO or Center ± Limit
+// scaling, LINE, PAUSE/CONTINUE and CLEAR. The channel view feeds it from its update thread through
+// Feed(); everything else runs on the GUI thread. Placed as tile `openCount` of columns four high.
+class CCharDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    CCharDlg(QWidget* owner, int openCount, SettingsFile& settings, GraphSettings& shared);
+    ~CCharDlg() override;
+
+    std::shared_ptr<GraphFeed> Feed() const { return feed_; }
+
+    void ClearChart();
+    void TogglePause();
+    void SetXmaxText(const QString& text);
+    void SetLimitText(const QString& text);
+
+    // The owner's screen tick: repaints the chart when its series changed and, under AUTO, shows the
+    // range in the edits and the read-out. Returns whether the chart was asked to repaint.
+    bool Refresh();
+
+    // Null once Esc removed it.
+    MLineChartCtrl* Chart() const { return chart_; }
+    // Chart paints so far, also of a chart Esc removed.
+    std::uint64_t PaintCount() const;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    SettingsFile& settings_;
+    GraphSettings& shared_;
+    MLineChartCtrl* chart_ = nullptr;
+    std::shared_ptr<GraphFeed> feed_;
+};
+
+}  // namespace nimbra

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "views/graph/chart_layout.h"
+#include "views/graph/chart_series.h"
+
+namespace nimbra {
+
+// A line chart that draws one series: white plot, grey grid with value labels, black axes, red points.
+// Its series may be fed from any thread; the chart repaints only when asked (RefreshIfChanged() or
+// update()), on the GUI thread, and never erases before painting, so it does not flicker.
+class MLineChartCtrl : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kControlId = 1234;
+
+    explicit MLineChartCtrl(QWidget* parent = nullptr);
+
+    MLineChartData& Data() { return *data_; }
+    // The series, for a feeder that may outlive the chart's window.
+    std::shared_ptr<MLineChartData> SharedData() const { return data_; }
+    const ChartStyle& Style() const { return style_; }
+
+    // Asks for a repaint when the series changed since the last paint; returns whether it asked.
+    bool RefreshIfChanged();
+    // Paints so far; read on the GUI thread.
+    std::uint64_t PaintCount() const { return paints_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    std::shared_ptr<MLineChartData> data_ = std::make_shared<MLineChartData>();
+    ChartStyle style_;
+    std::uint64_t paintedVersion_ = ~std::uint64_t{0};
+    std::uint64_t paints_ = 0;
+};
+
+}  // namespace nimbra
