@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "views/graph/chart_layout.h"
+#include "views/graph/chart_painter.h"
 #include "views/graph/chart_series.h"
 
 namespace nimbra {
@@ -37,10 +40,18 @@ class MLineChartCtrl : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // Redraws the cached background when the size or a label changed since it was drawn.
+    void PrepareBackground(const ChartLayout& layout);
+
     std::shared_ptr<MLineChartData> data_ = std::make_shared<MLineChartData>();
     ChartStyle style_;
     std::uint64_t paintedVersion_ = ~std::uint64_t{0};
     std::uint64_t paints_ = 0;
+    QFont font_;
+    // Fill, grid, labels, title and axes: they change with the size or the range, not with every point.
+    QImage background_;
+    std::vector<std::string> backgroundLabels_;
+    ChartSeriesPainter seriesPainter_;
 };
 
 }  // namespace nimbra

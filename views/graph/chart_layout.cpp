@@ -1,0 +1,97 @@
+#include "views/graph/chart_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace nimbra {
+namespace {
+
+// Far beyond any screen, yet small enough that drawing code may add and subtract pixel coordinates
+// without overflowing: huge values end up off the plot instead of wrapping around into it.
+constexpr double kPixelLimit = 1 << 20;
+
+int TruncatePixel(double coordinate, int ifUndefined) {
+    if (std::isnan(coordinate)) return ifUndefined;
+    return static_cast<int>(std::clamp(coordinate, -kPixelLimit, kPixelLimit));
+}
+
+// The value as the chart labels it: with a leading minus sign when the newest value was negative, since
+// the chart plots magnitudes.
+std::string LabelText(double value, bool lastNonNegative) {
+    const char* format = lastNonNegative ? "%.2f" : "-%.2f";
+    const int length = std::snprintf(nullptr, 0, format, value);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, value);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+ChartRect PlotRect(const ChartStyle& style, int clientWidth, int clientHeight) {
+    ChartRect plot;
+    plot.left = style.marginLeft;
+    plot.top = style.marginTop;
+    // A client smaller than the margins gives an empty plot rather than one turned inside out.
+    plot.right = std::max(plot.left, std::max(clientWidth, 0) - style.marginRight);
+    plot.bottom = std::max(plot.top, std::max(clientHeight, 0) - style.marginBottom);
+    return plot;
+}
+
+double XRange(const ChartStyle& style, std::size_t pointCount) {
+    // Beyond the minimum, the range grows in whole steps from the minimum, which lands on the count itself.
+    if (pointCount > static_cast<std::size_t>(std::max(style.minXRange, 0)))
+        return static_cast<double>(pointCount);
+    return style.minXRange;
+}
+
+}  // namespace
+
+ChartLayout LayoutChart(const ChartStyle& style, int clientWidth, int clientHeight,
+                        const ChartSnapshot& series) {
+    ChartLayout layout;
+    layout.drawLines = series.drawLines;
+    const ChartRect& plot = layout.plot = PlotRect(style, clientWidth, clientHeight);
+
+    layout.xRange = XRange(style, series.points.size());
+    layout.xScale = layout.xRange > 0 ? plot.Width() / layout.xRange : 0;
+
+    const double yMax = series.yMax;
+    const double yMin = series.yMin;
+    layout.yCentre = (yMax + yMin) / 2;
+    layout.yRange = yMax - yMin;
+    // An empty range has no scale: every point then sits on the vertical centre.
+    const double yScale = layout.yRange != 0 ? plot.Height() / layout.yRange : 0;
+    layout.yScale = std::isfinite(yScale) ? yScale : 0;
+
+    const int centre = (plot.top + plot.bottom) / 2;
+    const int q1 = (centre + plot.top) / 2;
+    const int q3 = (centre + plot.bottom) / 2;
+    const int eighthAboveBottom = (q3 + plot.bottom) / 2;
+    layout.gridLineYs = {
+        plot.top,          centre,           plot.bottom, q1, (q1 + plot.top) / 2, (q1 + centre) / 2, q3,
+        eighthAboveBottom, (q3 + centre) / 2};
+
+    const double upperQuarter = (yMax + layout.yCentre) / 2;
+    const double lowerQuarter = (yMin + layout.yCentre) / 2;
+    // Every label shows the value at its line, including the one halfway between the lower quarter and
+    // the bottom edge: an eighth of the range above the minimum.
+    const double lowerEighth = (yMin + lowerQuarter) / 2;
+    const bool plain = series.lastNonNegative;
+    layout.labels = {{LabelText(yMax, plain), plot.top},
+                     {LabelText(layout.yCentre, plain), centre},
+                     {LabelText(yMin, plain), plot.bottom},
+                     {LabelText(upperQuarter, plain), q1},
+                     {LabelText(lowerEighth, plain), eighthAboveBottom},
+                     {LabelText(lowerQuarter, plain), q3}};
+
+    layout.points.reserve(series.points.size());
+    for (std::size_t i = 0; i < series.points.size(); ++i) {
+        const double x = plot.left + static_cast<double>(i + 1) * layout.xScale;
+        const double y = (layout.yCentre - series.points[i].magnitude) * layout.yScale + centre;
+        layout.points.push_back({TruncatePixel(x, plot.left), TruncatePixel(y, centre)});
+    }
+    return layout;
+}
+
+}  // namespace nimbra
