@@ -1,0 +1,144 @@
+#include "views/channel/channel_updater.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/settings_location.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
+
+namespace nimbra {
+namespace {
+
+using testing::TempFolder;
+using testing::WaitUntil;
+
+class ChannelUpdaterTest : public ::testing::Test {
+  protected:
+    ChannelUpdaterTest() { state.SetInitialValues(); }
+
+    ChannelSources Sources() { return {state, declaredLength, settings}; }
+    // Cells as a frame of that payload length leaves them.
+    void Frame(std::vector<std::int32_t> cells, std::int32_t length) {
+        state.Modify(
+            [&](AcquisitionData& data) { std::copy(cells.begin(), cells.end(), data.rawArray.begin()); });
+        declaredLength.Publish(length);
+    }
+    // Bars of passes that ran after this call.
+    std::array<BarUpdate, kChannelCount> NextBars(ChannelUpdater& updater) {
+        std::array<BarUpdate, kChannelCount> bars;
+        updater.TakeBars(bars);
+        const std::uint64_t passes = updater.Passes();
+        EXPECT_TRUE(WaitUntil([&] { return updater.Passes() > passes + 1; }));
+        EXPECT_TRUE(updater.TakeBars(bars));
+        return bars;
+    }
+
+    TempFolder folder;
+    SettingsFile settings{folder / "nimbra.ini"};
+    AcquisitionState state;
+    SharedDeclaredLength declaredLength;
+};
+
+TEST_F(ChannelUpdaterTest, PassesShowTheNewestCellsWithNamesUpToTheDeclaredLength) {
+    ChannelUpdater updater(Sources());
+    updater.SetName(0, "Left");
+    Frame({0x01, 0x2C, 0xFF, 0xD8, 0, 7}, 2);
+    updater.Start();
+    std::array<BarUpdate, kChannelCount> bars = NextBars(updater);
+    EXPECT_EQ(bars[0].text, "Left : 300");
+    EXPECT_EQ(bars[1].text, "ch01 : 65496");
+    EXPECT_FALSE(bars[2].refreshed) << "the declared length cut the pass after cell 2";
+
+    settings.WriteInt(kNimbraSection, "16Bit", 0);
+    Frame({5, -40, 7}, 60);
+    bars = NextBars(updater);
+    EXPECT_EQ(bars[1].text, "ch01 : -40");
+    EXPECT_EQ(bars[1].position, 40);
+    EXPECT_EQ(bars[1].colour, kNonPositiveBar);
+    EXPECT_EQ(bars[2].text, "ch02 : 7");
+    updater.Stop();
+}
+
+TEST_F(ChannelUpdaterTest, BarsAreTakenOnceUntilAnotherPassRefreshesThem) {
+    ChannelUpdater updater(Sources());
+    Frame({0, 9}, 64);
+    updater.Start();
+    std::array<BarUpdate, kChannelCount> bars = NextBars(updater);
+    updater.Stop();
+    EXPECT_TRUE(bars[0].refreshed);
+    // The thread may finish one last pass after the stop.
+    updater.TakeBars(bars);
+    updater.Start();
+    updater.Stop();
+    updater.TakeBars(bars);
+    EXPECT_FALSE(updater.TakeBars(bars));
+}
+
+TEST_F(ChannelUpdaterTest, GraphsGetEachPlainValueAndNothingOnceRemoved) {
+    ChannelUpdater updater(Sources());
+    auto kept = std::make_shared<GraphFeed>(std::make_shared<MLineChartData>());
+    auto removed = std::make_shared<GraphFeed>(std::make_shared<MLineChartData>());
+    updater.SetGraph(1, kept);
+    updater.SetGraph(20, removed);
+    updater.SetDelta(true);
+    Frame({0, 0, 0x02, 0x00}, 64);
+    updater.Start();
+    ASSERT_TRUE(WaitUntil([&] { return kept->Series().Count() > 3; }));
+    EXPECT_EQ(kept->Series().At(0).value, 512.0f);
+    EXPECT_EQ(removed->Series().Count(), 0) << "delta values are not plotted";
+
+    updater.SetDelta(false);
+    ASSERT_TRUE(WaitUntil([&] { return removed->Series().Count() > 0; }));
+    updater.SetGraph(20, nullptr);
+    const int count = removed->Series().Count();
+    const std::uint64_t passes = updater.Passes();
+    ASSERT_TRUE(WaitUntil([&] { return updater.Passes() > passes + 3; }));
+    EXPECT_EQ(removed->Series().Count(), count);
+    updater.Stop();
+}
+
+// The window opens and closes the raw file while the passes write rows: every line of every file is
+// the header or a whole row.
+TEST_F(ChannelUpdaterTest, RawRowsAreWholeWhileTheFileOpensAndCloses) {
+    ChannelUpdater updater(Sources());
+    Frame({0, 1, 0, 2, 0, 3}, 64);
+    updater.Start();
+    const std::string header = RawCsvHeader();
+    for (int round = 0; round < 10; ++round) {
+        const std::filesystem::path path = folder / ("raw" + std::to_string(round) + ".csv");
+        std::string error;
+        ASSERT_TRUE(updater.RawFile().Open(path, error)) << error;
+        const std::uint64_t passes = updater.Passes();
+        ASSERT_TRUE(WaitUntil([&] { return updater.Passes() > passes + 2; }));
+        ASSERT_TRUE(updater.RawFile().Close(error)) << error;
+
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string content = text.str();
+        ASSERT_EQ(content.rfind(header, 0), 0u);
+        std::size_t at = header.size();
+        int rows = 0;
+        while (at < content.size()) {
+            const std::size_t end = content.find("\r\n", at);
+            ASSERT_NE(end, std::string::npos) << "a row cut in half";
+            const std::string line = content.substr(at, end - at);
+            EXPECT_EQ(line.rfind("1,2,3,0,0,", 0), 0u) << line;
+            EXPECT_EQ(std::count(line.begin(), line.end(), ','), 32) << line;
+            at = end + 2;
+            ++rows;
+        }
+        EXPECT_GE(rows, 2);
+    }
+    updater.Stop();
+}
+
+}  // namespace
+}  // namespace nimbra

@@ -1,0 +1,374 @@
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "app/demo9.h"
+#include "link/qt_serial_port.h"
+#include "settings/settings_location.h"
+#include "tests/support/view_bench.h"
+#include "views/channel/c_data_dlg.h"
+#include "views/channel/c_memo_edit_dlg.h"
+#include "views/channel/c_text_progress_ctrl.h"
+#include "views/channel/channel_view_factory.h"
+#include "views/graph/c_char_dlg.h"
+
+using namespace nimbra;
+
+namespace {
+
+// Reads a little-endian 32-bit field of a file's bytes.
+std::uint32_t Field32(const QByteArray& bytes, int offset) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[offset + i]);
+    return value;
+}
+
+// The pixel at (x, y) of a 32-bit bottom-up bitmap file's picture.
+QColor BitmapPixel(const QByteArray& bytes, int x, int y) {
+    const int width = static_cast<int>(Field32(bytes, 18));
+    const int height = static_cast<int>(Field32(bytes, 22));
+    const int at = 54 + ((height - 1 - y) * width + x) * 4;
+    return QColor(static_cast<std::uint8_t>(bytes[at + 2]), static_cast<std::uint8_t>(bytes[at + 1]),
+                  static_cast<std::uint8_t>(bytes[at]));
+}
+
+}  // namespace
+
+class ChannelViewTest : public QObject {
+    Q_OBJECT
+
+  private:
+    void Open() {
+        view_ = std::make_unique<CDataDlg>(
+            bench_->owner, bench_->Services(),
+            ChannelViewDialogs{.chooseRawFile = [this](QWidget&) { return rawChoice_; }});
+        view_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+    }
+    template <typename Widget>
+    Widget* Find(const char* name) {
+        return testing::FindControl<Widget>(*view_, name);
+    }
+    void Click(const char* name) { testing::ClickControl(*view_, name); }
+    QString Saved(const char* key) {
+        return QString::fromStdString(bench_->settings.GetString(kNimbraSection, key, "(missing)", 300));
+    }
+    // Cells as a frame of that payload length leaves them.
+    void Frame(std::vector<std::int32_t> cells, std::int32_t length = 64) {
+        bench_->state.Modify(
+            [&](AcquisitionData& data) { std::copy(cells.begin(), cells.end(), data.rawArray.begin()); });
+        bench_->declaredLength.Publish(length);
+    }
+    // The window as the screen shows it: what its paints have put there, not a fresh rendering.
+    QImage OnScreen() { return view_->screen()->grabWindow(view_->winId()).toImage(); }
+    QColor BarPixel(int channel, int x) {
+        CTextProgressCtrl& bar = view_->Bar(channel);
+        return OnScreen().pixelColor(bar.geometry().left() + x, bar.geometry().bottom() - 1);
+    }
+
+    std::unique_ptr<testing::ViewBench> bench_;
+    std::unique_ptr<CDataDlg> view_;
+    QString rawChoice_;
+
+  private slots:
+    void init() { bench_ = std::make_unique<testing::ViewBench>(); }
+    void cleanup() {
+        view_.reset();
+        bench_.reset();
+        rawChoice_.clear();
+    }
+
+    void opensWithTheSavedRangesNamesAndGraphSettings() {
+        bench_->settings.WriteString(kNimbraSection, "MAX_RANGE2", "500");
+        bench_->settings.WriteString(kNimbraSection, "ch07", "Left");
+        bench_->settings.WriteString(kNimbraSection, "GraphXmax", "123456789012");
+        bench_->settings.WriteString(kNimbraSection, "GraphWidth", "77");
+        Open();
+        QCOMPARE(Find<QLineEdit>("range1Edit")->text(), QString("1000"));
+        QCOMPARE(Find<QLineEdit>("range2Edit")->text(), QString("500"));
+        QCOMPARE(view_->Bar(7).Maximum(), 1000);
+        QCOMPARE(view_->Bar(8).Maximum(), 500);
+        QCOMPARE(view_->Bar(7).Text(), QString("Left"));
+        QCOMPARE(view_->Bar(31).Text(), QString("ch31"));
+        QCOMPARE(Find<QLineEdit>("xMaxEdit")->text(), QString("123456789"));
+        QCOMPARE(Find<QLineEdit>("widthEdit")->text(), QString("77"));
+        QCOMPARE(Find<QLineEdit>("limitEdit")->text(), QString("100"));
+        // Filling the edits saved each value back.
+        QCOMPARE(Saved("MAX_RANGE1"), QString("1000"));
+        QCOMPARE(Saved("GraphXmax"), QString("123456789"));
+        QCOMPARE(Saved("GraphLimit"), QString("100"));
+        QCOMPARE(Saved("GraphDataMax"), QString("65535"));
+        QVERIFY(!Find<QCheckBox>("rawBox")->isChecked());
+        QVERIFY(!view_->IsUpdating());
+    }
+
+    void aConditionsEditSetsItsGroupsRange() {
+        Open();
+        QLineEdit* edit = Find<QLineEdit>("range2Edit");
+        edit->selectAll();
+        QTest::keyClicks(edit, "500");
+        QCOMPARE(Saved("MAX_RANGE2"), QString("500"));
+        for (int channel = 8; channel < 16; ++channel) QCOMPARE(view_->Bar(channel).Maximum(), 500);
+        QCOMPARE(view_->Bar(7).Maximum(), 1000);
+        QCOMPARE(view_->Bar(16).Maximum(), 1000);
+        edit->setText("x1");
+        QCOMPARE(view_->Bar(9).Maximum(), 0);
+        QCOMPARE(Saved("MAX_RANGE2"), QString("0"));
+    }
+
+    void runningBarsShowValuesInHexAndDeltas() {
+        // Channel 0 = 500, channel 1 = -40, channel 3 = 500, channel 11 = 200 (16-bit, two cells each).
+        std::vector<std::int32_t> cells(64, 0);
+        cells[0] = 0x01;
+        cells[1] = 0xF4;
+        cells[2] = 0;
+        cells[3] = -40;
+        cells[6] = 0x01;
+        cells[7] = 0xF4;
+        cells[22] = 0;
+        cells[23] = 200;
+        Frame(cells);
+        Open();
+        Click("startButton");
+        QVERIFY(view_->IsUpdating());
+        QCOMPARE(Find<QPushButton>("startButton")->text(), QString("STOP"));
+        QTRY_COMPARE(view_->Bar(0).Text(), QString("ch00 : 500"));
+        QCOMPARE(view_->Bar(1).Text(), QString("ch01 : -40"));
+        // Half of channel 0's bar is filled in the colour of a positive value, the rest is white.
+        const int width = view_->Bar(0).width();
+        QTRY_COMPARE(BarPixel(0, width / 2 - 3), QColor(255, 100, 100));
+        QCOMPARE(BarPixel(0, width / 2 + 3), QColor(Qt::white));
+        QTRY_COMPARE(BarPixel(1, 1), QColor(100, 100, 255));
+
+        Click("hexBox");
+        QTRY_COMPARE(view_->Bar(0).Text(), QString("ch00 : 0x01F4"));
+        Click("hexBox");
+        Click("deltaBox");
+        QTRY_COMPARE(view_->Bar(19).Text(), QString("300"));
+        QCOMPARE(view_->Bar(19).Pos(), 300);
+        QCOMPARE(view_->Bar(19).BarColour(), QColor(255, 100, 100));
+        QCOMPARE(view_->Bar(24).Text(), QString("0"));
+        QCOMPARE(view_->Bar(24).Pos(), 0);
+        QCOMPARE(view_->Bar(3).Text(), QString("ch03 : 500"));
+        QVERIFY(view_->PaintCount() > 0);
+
+        Click("startButton");
+        QVERIFY(!view_->IsUpdating());
+        QCOMPARE(Find<QPushButton>("startButton")->text(), QString("START"));
+    }
+
+    void theUpArrowRenamesTheChannel() {
+        Open();
+        view_->OpenRenameBox(7);
+        CMemoEditDlg* box = view_->RenameBox();
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->Edit().text(), QString("ch07"));
+        QCOMPARE(box->Edit().selectedText(), QString("ch07"));
+        QTest::keyClicks(&box->Edit(), "Left 7");
+        QCOMPARE(Saved("ch07"), QString("Left"));
+        QCOMPARE(view_->Bar(7).Text(), QString("Left"));
+        // A second box replaces the first.
+        view_->OpenRenameBox(8);
+        QTRY_VERIFY(view_->RenameBox() != nullptr && view_->RenameBox()->Channel() == 8);
+        QCOMPARE(view_->findChildren<CMemoEditDlg*>().size(), 1);
+    }
+
+    void graphWindowsOpenInTilesAreFedAndClose() {
+        Frame({0, 10, 0, 20});
+        Open();
+        Click("startButton");
+        for (int channel : {3, 0, 9}) view_->ToggleGraph(channel);
+        const int height = view_->SharedGraphSettings().graphHeight;
+        QVERIFY(height > 0);
+        QCOMPARE(view_->Graph(3)->frameGeometry().topLeft().y(), 0);
+        QCOMPARE(view_->Graph(0)->frameGeometry().topLeft().y(), height);
+        QCOMPARE(view_->Graph(9)->frameGeometry().topLeft().y(), 2 * height);
+        QCOMPARE(view_->Graph(0)->windowTitle(), QString("ch00"));
+        QVERIFY(view_->GraphOpen(3));
+        QTRY_VERIFY(view_->Graph(0)->Chart()->Data().Count() > 3);
+        QCOMPARE(view_->Graph(0)->Chart()->Data().At(0).value, 10.0f);
+        QTRY_VERIFY(view_->OwnedWindowsPaintCount() > 0);
+
+        // The Graph group's PAUSE and Clear act on every shown graph window.
+        Click("pauseButton");
+        view_->Graph(0)->Chart()->Data().RemoveAll();
+        const std::uint64_t passes = view_->Updater().Passes();
+        QTRY_VERIFY(view_->Updater().Passes() > passes + 3);
+        QCOMPARE(view_->Graph(0)->Chart()->Data().Count(), 0);
+        Click("pauseButton");
+        QTRY_VERIFY(view_->Graph(0)->Chart()->Data().Count() > 0);
+        Click("clearButton");
+        QVERIFY(view_->Graph(9)->Chart()->Data().Count() < 3);
+
+        view_->ToggleGraph(3);
+        QVERIFY(view_->Graph(3) == nullptr);
+        QVERIFY(!view_->GraphOpen(3));
+        QCOMPARE(view_->Graph(0)->frameGeometry().topLeft().y(), height);
+    }
+
+    void windowsBeyondTheScreensRightEdgeAreTiledNarrowerInChannelOrder() {
+        Open();
+        for (int channel = 12; channel >= 0; --channel) view_->ToggleGraph(channel);
+        const QRect screen = view_->screen()->geometry();
+        const int width = screen.width() / 4;
+        QCOMPARE(Find<QLineEdit>("widthEdit")->text(), QString::number(width));
+        QCOMPARE(Saved("GraphWidth"), QString::number(width));
+        const int height = view_->SharedGraphSettings().graphHeight;
+        for (int channel = 0; channel <= 12; ++channel) {
+            const QRect frame = view_->Graph(channel)->frameGeometry();
+            QCOMPARE(frame.topLeft(), QPoint(channel / 4 * width, channel % 4 * height));
+            QCOMPARE(frame.width(), width);
+        }
+    }
+
+    void captureWritesTheShownGraphsAsTheyDrawThemselves() {
+        QTemporaryDir folder;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        Frame({0, 10, 0, 20});
+        Open();
+        QCOMPARE(view_->Capture(), QString());
+        view_->ToggleGraph(0);
+        view_->ToggleGraph(1);
+        Click("startButton");
+        QTRY_VERIFY(view_->Graph(1)->Chart()->Data().Count() > 3);
+        Click("startButton");
+        QVERIFY(QTest::qWaitForWindowExposed(view_->Graph(1)));
+
+        const QString path = view_->Capture();
+        QVERIFY(!path.isEmpty());
+        QVERIFY(QFileInfo(path).fileName().startsWith("["));
+        QVERIFY(QFileInfo(path).fileName().endsWith("].bmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QRect area = view_->Graph(0)->frameGeometry() | view_->Graph(1)->frameGeometry();
+        QCOMPARE(Field32(bytes, 18), static_cast<std::uint32_t>(area.width()));
+        QCOMPARE(Field32(bytes, 22), static_cast<std::uint32_t>(area.height()));
+        QCOMPARE(bytes.size(), 54 + area.width() * area.height() * 4);
+        // The second window's chart, where it lies in the picture, as it draws itself.
+        CCharDlg& graph = *view_->Graph(1);
+        const QImage drawn = graph.grab().toImage();
+        const QPoint offset = graph.geometry().topLeft() - area.topLeft();
+        for (QPoint at : {QPoint(80, 120), QPoint(graph.width() / 2, graph.height() - 30), QPoint(5, 60)})
+            QCOMPARE(BitmapPixel(bytes, offset.x() + at.x(), offset.y() + at.y()), drawn.pixelColor(at));
+        QTRY_VERIFY(view_->findChild<QMessageBox*>("captureDoneBox") != nullptr);
+        QCOMPARE(view_->findChild<QMessageBox*>("captureDoneBox")->text(), QString("Create Bitmap File"));
+
+        // A working folder that is gone: nothing written, and the user is told.
+        QTemporaryDir gone;
+        QDir::setCurrent(gone.path());
+        gone.remove();
+        QCOMPARE(view_->Capture(), QString());
+        QTRY_VERIFY(view_->findChild<QMessageBox*>("captureErrorBox") != nullptr);
+        QDir::setCurrent(previous);
+    }
+
+    void theRawBoxRecordsARowPerPass() {
+        Frame({0, 1, 0, 2}, 2);
+        Open();
+        // Cancelled: nothing is recorded.
+        Click("rawBox");
+        QVERIFY(!Find<QCheckBox>("rawBox")->isChecked());
+
+        rawChoice_ = bench_->folder.path() + "/missing/raw.csv";
+        Click("rawBox");
+        QVERIFY(!Find<QCheckBox>("rawBox")->isChecked());
+        auto* box = view_->findChild<QMessageBox*>("rawErrorBox");
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->text(), QString("Cannot create file"));
+        QVERIFY(box->informativeText().contains("missing/raw.csv"));
+
+        rawChoice_ = bench_->folder.path() + "/raw.csv";
+        Click("rawBox");
+        QVERIFY(Find<QCheckBox>("rawBox")->isChecked());
+        Click("startButton");
+        const std::uint64_t passes = view_->Updater().Passes();
+        QTRY_VERIFY(view_->Updater().Passes() > passes + 3);
+        Click("rawBox");
+        Click("startButton");
+        QFile file(rawChoice_);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QVERIFY(lines.size() > 4);
+        QVERIFY(lines[0].startsWith("ch00,ch01,ch02,"));
+        QVERIFY(lines[0].endsWith("ch31,\r"));
+        // The declared length of 2 refreshes channels 0 and 1 only.
+        for (qsizetype row = 1; row + 1 < lines.size(); ++row) QCOMPARE(lines[row], QByteArray("1,2,\r"));
+    }
+
+    void xStopsAndClearsTheBoxWhileEscOnlyHides() {
+        Open();
+        Click("startButton");
+        QTest::keyClick(view_.get(), Qt::Key_Escape);
+        QVERIFY(!view_->isVisible());
+        QVERIFY(view_->IsUpdating());
+        QCOMPARE(bench_->boxClears, 0);
+
+        view_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+        QTest::mouseClick(Find<QPushButton>("closeButton"), Qt::LeftButton);
+        QVERIFY(!view_->IsUpdating());
+        QTRY_COMPARE(bench_->boxClears, 1);
+        QVERIFY(!view_->isVisible());
+
+        // Enter in an edit acts as X.
+        view_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+        Click("startButton");
+        Find<QLineEdit>("range1Edit")->setFocus();
+        QTest::keyClick(Find<QLineEdit>("range1Edit"), Qt::Key_Return);
+        QVERIFY(!view_->IsUpdating());
+        QTRY_COMPARE(bench_->boxClears, 2);
+    }
+
+    void theMainWindowsDataBoxShowsTheSimulatedDevicesChannels() {
+        testing::SimulatedPortOnly ports;
+        testing::NoSound sound;
+        QtSerialPortBackend backend;
+        DeviceLink link(backend);
+        ProcessConsoleOutput console;
+        // Ranges above the device's values, so that the bars' lengths follow them.
+        for (const char* key : {"MAX_RANGE1", "MAX_RANGE2", "MAX_RANGE3", "MAX_RANGE4"})
+            bench_->settings.WriteInt(kNimbraSection, key, 70000);
+        Demo_9 window({bench_->settings, link, bench_->state, console, ports, sound});
+        window.SetViewFactory(ViewKind::Channel, MakeChannelView);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(window.findChild<QAbstractButton*>("runButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(bench_->state.Snapshot().framesDecoded > 10, 10000);
+        QTest::mouseClick(window.findChild<QCheckBox*>("dataBox"), Qt::LeftButton, {}, QPoint(6, 8));
+        auto* view = window.findChild<CDataDlg*>("channelView");
+        QVERIFY(view != nullptr);
+        QVERIFY(view->isVisible());
+        QVERIFY(view->IsUpdating());
+        // The bars follow the device's changing cells.
+        QTRY_VERIFY_WITH_TIMEOUT(view->Bar(0).Text().startsWith("ch00 : "), 10000);
+        const QString first = view->Bar(0).Text() + view->Bar(5).Text() + view->Bar(20).Text();
+        QTRY_VERIFY_WITH_TIMEOUT(view->Bar(0).Text() + view->Bar(5).Text() + view->Bar(20).Text() != first,
+                                 20000);
+        view->ToggleGraph(5);
+        QTRY_VERIFY_WITH_TIMEOUT(view->Graph(5)->Chart()->Data().Count() > 10, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->Graph(5)->PaintCount() > 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->PaintCount() > 3, 10000);
+
+        QTest::mouseClick(window.findChild<QCheckBox*>("dataBox"), Qt::LeftButton, {}, QPoint(6, 8));
+        QVERIFY(!view->isVisible());
+        QVERIFY(!view->IsUpdating());
+        QTest::mouseClick(window.findChild<QAbstractButton*>("runButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.Controller().IsIdle() && !link.flags.portOpen, 10000);
+    }
+};
+
+QTEST_MAIN(ChannelViewTest)
+#include "channel_view_test.moc"

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/frameless_window.h"
+#include "app/live_view.h"
+#include "views/channel/c_memo_edit_dlg.h"
+#include "views/channel/channel_pass.h"
+#include "views/channel/channel_updater.h"
+#include "views/graph/graph_settings.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace nimbra {
+
+class CCharDlg;
+class CTextProgressCtrl;
+
+// The dialogs the channel view asks the user through; tests answer them without a user.
+struct ChannelViewDialogs {
+    // The raw data file to write, or an empty text when the user cancelled.
+    std::function<QString(QWidget& parent)> chooseRawFile;
+};
+ChannelViewDialogs StandardChannelViewDialogs();
+
+// The channel view: 32 channel values as text bars, with a graph window per channel on request, the
+// raw values recorded to a CSV file and the graph windows captured to a bitmap. An update thread
+// computes every 3 ms; this window shows the newest bars and graphs at most at the screen's rate.
+class CDataDlg final : public QDialog, public LiveView {
+    Q_OBJECT
+
+  public:
+    CDataDlg(QWidget& owner, ViewServices services,
+             ChannelViewDialogs dialogs = StandardChannelViewDialogs());
+    ~CDataDlg() override;
+
+    QWidget& Window() override { return *this; }
+    void StartStop() override;
+    void SetRunning(bool running) override { updating_ = running; }
+    std::uint64_t PaintCount() const override { return paints_; }
+    std::string_view OwnedWindowsName() const override { return "graphs"; }
+    std::uint64_t OwnedWindowsPaintCount() const override;
+
+    bool IsUpdating() const { return updating_; }
+    CTextProgressCtrl& Bar(int channel) { return *bars_[channel]; }
+    // The channel's graph window, or null.
+    CCharDlg* Graph(int channel) const { return graphs_[channel]; }
+    bool GraphOpen(int channel) const { return graphOpen_[channel]; }
+    const GraphSettings& SharedGraphSettings() const { return graphSettings_; }
+    CMemoEditDlg* RenameBox() const { return renameBox_; }
+    ChannelUpdater& Updater() { return *updater_; }
+
+    // The arrows beside a bar: the up arrow renames the channel, the down arrow opens or closes its
+    // graph window.
+    void OpenRenameBox(int channel);
+    void ToggleGraph(int channel);
+    // Writes the shown graph windows, as they draw themselves, to "[%y%m%d_%H%M%S].bmp" in the working
+    // folder; returns the file's path, or an empty text when nothing was written.
+    QString Capture();
+    // Shows what the update thread computed since the last look; the screen tick calls it.
+    void ShowLatest();
+
+  public slots:
+    // Esc only hides the view; updating goes on.
+    void reject() override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void BuildControls();
+    void Initialise();
+    void ConnectHandlers();
+    void OnClose();
+    void OnRangeEdited(int group, const QString& text);
+    void OnRawClicked(bool checked);
+    void OpenGraph(int channel);
+    void CloseGraph(int channel);
+    void ApplyTiling(int newCount, CCharDlg& newWindow);
+    void OnNameEdited(int channel, const QString& text);
+    void ShowFileError(const char* name, const QString& text, const QString& detail);
+    template <typename Action>
+    void ForEachShownGraph(Action&& action);
+
+    ViewServices services_;
+    ChannelViewDialogs dialogs_;
+    std::unique_ptr<ChannelUpdater> updater_;
+    GraphSettings graphSettings_;
+    bool updating_ = false;
+    std::array<QString, kChannelCount> names_;
+    std::array<CCharDlg*, kChannelCount> graphs_{};
+    std::array<bool, kChannelCount> graphOpen_{};
+    QPointer<CMemoEditDlg> renameBox_;
+    QString rawPath_;
+    std::array<BarUpdate, kChannelCount> takenBars_;
+    std::uint64_t paints_ = 0;
+    bool paintedThisTick_ = false;
+    std::uint64_t closedGraphPaints_ = 0;
+    QImage background_;
+    BodyDrag drag_;
+    QTimer* screenTick_ = nullptr;
+
+    std::array<CTextProgressCtrl*, kChannelCount> bars_{};
+    std::array<QToolButton*, kChannelCount> renameArrows_{};
+    std::array<QToolButton*, kChannelCount> graphArrows_{};
+    std::array<QLineEdit*, 4> rangeEdits_{};
+    QLineEdit* widthEdit_ = nullptr;
+    QLineEdit* heightEdit_ = nullptr;
+    QLineEdit* dataMinEdit_ = nullptr;
+    QLineEdit* dataMaxEdit_ = nullptr;
+    QLineEdit* xMaxEdit_ = nullptr;
+    QLineEdit* limitEdit_ = nullptr;
+    QCheckBox* hexBox_ = nullptr;
+    QCheckBox* rawBox_ = nullptr;
+    QCheckBox* deltaBox_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QPushButton* captureButton_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+};
+
+}  // namespace nimbra

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "link/acquisition_state.h"
+#include "link/shared_declared_length.h"
+#include "settings/settings_file.h"
+#include "views/channel/channel_pass.h"
+#include "views/channel/raw_csv_file.h"
+#include "views/graph/graph_feed.h"
+
+namespace nimbra {
+
+// Where the channel view's passes take their values from.
+struct ChannelSources {
+    AcquisitionState& state;
+    const SharedDeclaredLength& declaredLength;
+    // "16Bit" is read afresh for every pass.
+    SettingsFile& settings;
+};
+
+// Runs the channel view's passes on a thread of its own while started: every 3 ms the first cells of
+// the raw array become bar texts, lengths and colours, a value for each open graph window and a row of
+// the raw file. The window takes the bars with TakeBars() on its own thread; names, options and graph
+// windows change under the same lock the passes run under.
+class ChannelUpdater {
+  public:
+    static constexpr int kPassPauseMs = 3;
+
+    explicit ChannelUpdater(ChannelSources sources);
+    ~ChannelUpdater();
+    ChannelUpdater(const ChannelUpdater&) = delete;
+    ChannelUpdater& operator=(const ChannelUpdater&) = delete;
+
+    // Starts the passes. A thread still finishing its last pass after a Stop() is waited for first, so
+    // there is never more than one.
+    void Start();
+    // The passes end after the current one; returns at once.
+    void Stop();
+    bool Running() const { return running_.load(); }
+
+    void SetShowHex(bool showHex) { showHex_.store(showHex); }
+    void SetDelta(bool delta) { delta_.store(delta); }
+    // Channels are named by their keys ("ch07") until renamed.
+    void SetName(int channel, const std::string& name);
+    // The graph window a channel's values go to; null for none. Once this returns, no pass offers a
+    // value to a window it replaced.
+    void SetGraph(int channel, std::shared_ptr<GraphFeed> feed);
+
+    RawCsvFile& RawFile() { return rawFile_; }
+
+    // The bars the passes refreshed since the last take, each as the latest pass left it; false when no
+    // pass refreshed any.
+    bool TakeBars(std::array<BarUpdate, kChannelCount>& bars);
+
+    // Passes completed since the updater was made.
+    std::uint64_t Passes() const { return passes_.load(); }
+
+  private:
+    void Run();
+    void Pass();
+
+    ChannelSources sources_;
+    std::atomic<bool> showHex_{false};
+    std::atomic<bool> delta_{false};
+    RawCsvFile rawFile_;
+    // The first cells of the raw array, copied for each pass so that the shared state's lock is held
+    // only for the copy.
+    std::array<std::int32_t, kRawArrayCells> cells_{};
+    std::mutex mutex_;  // everything below
+    std::array<std::string, kChannelCount> names_;
+    std::array<std::shared_ptr<GraphFeed>, kChannelCount> graphs_;
+    ChannelPassResult result_;
+    std::array<BarUpdate, kChannelCount> pending_;
+    bool anyPending_ = false;
+    std::atomic<bool> running_{false};
+    std::atomic<std::uint64_t> passes_{0};
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+};
+
+}  // namespace nimbra

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "app/live_view.h"
+
+namespace nimbra {
+
+// Makes the channel view the main window's DATA box opens.
+std::unique_ptr<LiveView> MakeChannelView(QWidget& owner, ViewServices services);
+
+}  // namespace nimbra
