@@ -48,10 +48,32 @@ class CCharDlg : public QDialog {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void BuildControls();
+    void ReadSettings();
+    void PlaceAsTile(int openCount);
+    void OnXMaxEdited(const QString& text);
+    void OnRangeEdited();
+    void OnAutoClicked(bool checked);
+    void OnLineClicked(bool checked);
+    void RemoveChart();
+
     SettingsFile& settings_;
     GraphSettings& shared_;
     MLineChartCtrl* chart_ = nullptr;
     std::shared_ptr<GraphFeed> feed_;
+
+    QLineEdit* xMaxEdit_ = nullptr;
+    QLabel* yMinLabel_ = nullptr;
+    QLineEdit* yMinEdit_ = nullptr;
+    QLabel* yMaxLabel_ = nullptr;
+    QLineEdit* yMaxEdit_ = nullptr;
+    QLabel* readout_ = nullptr;
+    QCheckBox* autoBox_ = nullptr;
+    QCheckBox* lineBox_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    // The series' version whose range the AUTO texts show: they follow the series only when it changed.
+    std::uint64_t shownVersion_ = 0;
+    std::uint64_t removedChartPaints_ = 0;
 };
 
 }  // namespace nimbra
