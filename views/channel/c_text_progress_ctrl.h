@@ -52,6 +52,9 @@ class CTextProgressCtrl : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    std::int32_t Applied(TextProgressModel::PositionChange change);
+    void Paint();
+
     TextProgressModel model_;
     QString text_;
     bool showText_ = true;
