@@ -345,6 +345,7 @@ void Demo_9::OnViewToggled(ViewKind kind, bool checked) {
             if (!factory) return;
             view = factory(*this, ServicesFor(kind));
             lastPaints_[static_cast<int>(kind)] = view->PaintCount();
+            lastOwnedPaints_[static_cast<int>(kind)] = view->OwnedWindowsPaintCount();
         }
         if (kind == ViewKind::Screen) SendTwice(view->WantsLineMode() ? "n" : "m");
         QWidget& window = view->Window();
@@ -517,18 +518,30 @@ void Demo_9::ReportLinkHealth() {
     if (++healthTicks_ % kHealthLinePeriod == 0) orvel_printf(" link: %s\n", health.toUtf8().constData());
 }
 
+namespace {
+
+QString PaintRate(std::string_view name, std::uint64_t paintsPerSecond) {
+    return QString(" | %1 %2/s")
+        .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
+        .arg(paintsPerSecond);
+}
+
+}  // namespace
+
 QString Demo_9::PaintRates() {
     QString rates;
     for (int kind = 0; kind < kViewKinds; ++kind) {
         if (!views_[kind]) continue;
-        const std::uint64_t paints = views_[kind]->PaintCount();
-        if (views_[kind]->Window().isVisible()) {
-            const std::string_view name = kViewNames[kind];
-            rates += QString(" | %1 %2/s")
-                         .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
-                         .arg(paints - lastPaints_[kind]);
-        }
+        LiveView& view = *views_[kind];
+        const std::uint64_t paints = view.PaintCount();
+        if (view.Window().isVisible()) rates += PaintRate(kViewNames[kind], paints - lastPaints_[kind]);
         lastPaints_[kind] = paints;
+        // Owned windows show while their view hides, and count while they paint.
+        const std::uint64_t ownedPaints = view.OwnedWindowsPaintCount();
+        if (!view.OwnedWindowsName().empty() &&
+            (view.Window().isVisible() || ownedPaints != lastOwnedPaints_[kind]))
+            rates += PaintRate(view.OwnedWindowsName(), ownedPaints - lastOwnedPaints_[kind]);
+        lastOwnedPaints_[kind] = ownedPaints;
     }
     return rates;
 }

@@ -167,6 +167,7 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     std::uint64_t lastFrames_ = 0;
     std::uint64_t lastBytes_ = 0;
     std::array<std::uint64_t, kViewKinds> lastPaints_{};
+    std::array<std::uint64_t, kViewKinds> lastOwnedPaints_{};
     int healthTicks_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "link/acquisition_state.h"
 #include "link/reply_assembler.h"
@@ -26,6 +27,10 @@ class LiveView {
     virtual bool WantsLineMode() const { return false; }
     // Repaints of the view so far; the main window shows the rate. Read on the GUI thread.
     virtual std::uint64_t PaintCount() const = 0;
+    // Windows the view opens of its own (the channel view's graph windows): their name on the health
+    // line, empty for none, and their repaints so far, as one total.
+    virtual std::string_view OwnedWindowsName() const { return {}; }
+    virtual std::uint64_t OwnedWindowsPaintCount() const { return 0; }
 };
 
 // What a view reads, keeps and sends, and its way back to the main window. The main window outlives

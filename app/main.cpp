@@ -11,6 +11,7 @@
 #include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
 #include "views/array/array_view_factory.h"
+#include "views/channel/channel_view_factory.h"
 #include "views/screen/screen_view_factory.h"
 
 int main(int argc, char** argv) {
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
 
     nimbra::Demo_9 window({settings, link, state, console, ports, sound});
     // The live views' factories are set before the command line's --view asks for them.
+    window.SetViewFactory(nimbra::ViewKind::Channel, nimbra::MakeChannelView);
     window.SetViewFactory(nimbra::ViewKind::Screen, nimbra::MakeScreenView);
     window.SetViewFactory(nimbra::ViewKind::Array, nimbra::MakeArrayView);
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -361,6 +362,11 @@ class ChannelViewTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(view->Graph(5)->Chart()->Data().Count() > 10, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(view->Graph(5)->PaintCount() > 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(view->PaintCount() > 3, 10000);
+        // The health line counts the view's paints, and its graph windows' as one total.
+        auto* runButton = window.findChild<QAbstractButton*>("runButton");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            runButton->toolTip().contains(QRegularExpression(" \\| data \\d+/s \\| graphs [1-9]\\d*/s")),
+            10000);
 
         QTest::mouseClick(window.findChild<QCheckBox*>("dataBox"), Qt::LeftButton, {}, QPoint(6, 8));
         QVERIFY(!view->isVisible());
