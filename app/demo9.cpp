@@ -46,6 +46,13 @@ void SelectSaved(QComboBox& list, int index) {
     if (index >= 0 && index < list.count()) list.setCurrentIndex(index);
 }
 
+// A view's part of the health line: " | array 59/s".
+QString PaintRate(std::string_view name, std::uint64_t paintsPerSecond) {
+    return QString(" | %1 %2/s")
+        .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
+        .arg(paintsPerSecond);
+}
+
 }  // namespace
 
 QString AskForPacketFile(QWidget& parent, FileDialogKind kind) {
@@ -517,16 +524,6 @@ void Demo_9::ReportLinkHealth() {
     if (services_.link.flags.IsStopped() || !receiving) return;
     if (++healthTicks_ % kHealthLinePeriod == 0) orvel_printf(" link: %s\n", health.toUtf8().constData());
 }
-
-namespace {
-
-QString PaintRate(std::string_view name, std::uint64_t paintsPerSecond) {
-    return QString(" | %1 %2/s")
-        .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
-        .arg(paintsPerSecond);
-}
-
-}  // namespace
 
 QString Demo_9::PaintRates() {
     QString rates;
