@@ -6,7 +6,9 @@
 #include <QLine>
 #include <QPen>
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace nimbra {
 namespace {
@@ -16,10 +18,24 @@ QColor ToQColor(Rgb colour) {
 }
 
 // Black text on an opaque white box, as a label covers whatever lies under it.
-void DrawBoxedText(QPainter& painter, const QFontMetrics& metrics, const QString& text, int left, int top) {
-    const QRect box(left, top, metrics.horizontalAdvance(text), metrics.height());
-    painter.fillRect(box, Qt::white);
+void DrawBoxedText(QPainter& painter, const QFontMetrics& metrics, const QString& text, int width, int left,
+                   int top) {
+    painter.fillRect(QRect(left, top, width, metrics.height()), Qt::white);
     painter.drawText(left, top + metrics.ascent(), text);
+}
+
+// Labels end left of where the grid lines start, so drawing them after all the lines covers nothing a
+// line drawn later would have covered; among themselves they keep their order.
+void DrawLabels(QPainter& painter, const ChartLayout& layout, const QFont& font) {
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QFontMetrics metrics(font);
+    for (const ChartLabel& label : layout.labels) {
+        const QString text = QString::fromStdString(label.text);
+        const int width = metrics.horizontalAdvance(text);
+        DrawBoxedText(painter, metrics, text, width, layout.plot.left - 6 - width,
+                      label.lineY - metrics.height() / 2);
+    }
 }
 
 }  // namespace
@@ -34,6 +50,10 @@ QFont ChartFont() {
     return font;
 }
 
+int LabelStripWidth(const ChartLayout& layout) {
+    return std::max(layout.plot.left - 4, 0);
+}
+
 void PaintChartBackground(QPainter& painter, const ChartStyle& style, const ChartLayout& layout, QSize client,
                           const QFont& font) {
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -46,17 +66,12 @@ void PaintChartBackground(QPainter& painter, const ChartStyle& style, const Char
     painter.setPen(QPen(ToQColor(style.gridColour), 1));
     painter.drawLines(gridLines.data(), static_cast<int>(gridLines.size()));
 
-    // Labels end left of where the grid lines start, so drawing them after all the lines covers nothing
-    // a line drawn later would have covered; among themselves they keep their order.
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QFontMetrics metrics(font);
-    for (const ChartLabel& label : layout.labels) {
-        const QString text = QString::fromStdString(label.text);
-        DrawBoxedText(painter, metrics, text, plot.left - 6 - metrics.horizontalAdvance(text),
-                      label.lineY - metrics.height() / 2);
+    DrawLabels(painter, layout, font);
+    if (!style.title.empty()) {
+        const QString title = QString::fromStdString(style.title);
+        const QFontMetrics metrics(font);
+        DrawBoxedText(painter, metrics, title, metrics.horizontalAdvance(title), 5, 5);
     }
-    if (!style.title.empty()) DrawBoxedText(painter, metrics, QString::fromStdString(style.title), 5, 5);
 
     QPen axisPen(ToQColor(style.axisColour), 2);
     axisPen.setCapStyle(Qt::SquareCap);
@@ -67,26 +82,14 @@ void PaintChartBackground(QPainter& painter, const ChartStyle& style, const Char
     painter.drawPolyline(axes.data(), static_cast<int>(axes.size()));
 }
 
-void ChartSeriesPainter::Paint(QPainter& painter, const ChartStyle& style, const ChartLayout& layout) {
-    if (layout.points.empty()) return;
+void PaintChartLabelStrip(QPainter& painter, const ChartStyle& style, const ChartLayout& layout, QSize client,
+                          const QFont& font) {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const QColor colour = ToQColor(style.seriesColour);
-
-    // All of the series is one colour, so the lines and squares may go in two batches instead of point by
-    // point without changing a pixel.
-    if (layout.drawLines) {
-        line_.clear();
-        for (const ChartPixel& point : layout.points) line_.emplace_back(point.x, point.y);
-        painter.setPen(QPen(colour, 1));
-        painter.drawPolyline(line_.data(), static_cast<int>(line_.size()));
-    }
-
-    squares_.clear();
-    for (const ChartPixel& point : layout.points) squares_.emplace_back(point.x - 1, point.y - 1, 2, 2);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawRects(squares_.data(), static_cast<int>(squares_.size()));
-    painter.setBrush(Qt::NoBrush);
+    const QRect strip(0, 0, LabelStripWidth(layout), client.height());
+    painter.fillRect(strip, ToQColor(style.backColour));
+    painter.setClipRect(strip);
+    DrawLabels(painter, layout, font);
+    painter.setClipping(false);
 }
 
 }  // namespace nimbra

@@ -2,10 +2,7 @@
 
 #include <QFont>
 #include <QPainter>
-#include <QPoint>
-#include <QRect>
 #include <QSize>
-#include <vector>
 
 #include "views/graph/chart_layout.h"
 
@@ -20,14 +17,12 @@ QFont ChartFont();
 void PaintChartBackground(QPainter& painter, const ChartStyle& style, const ChartLayout& layout, QSize client,
                           const QFont& font);
 
-// Draws a chart's points in a few batched calls; keeps its buffers from one paint to the next.
-class ChartSeriesPainter {
-  public:
-    void Paint(QPainter& painter, const ChartStyle& style, const ChartLayout& layout);
+// Where only the labels changed: the strip left of the grid lines, cleared and labelled again. Gives the
+// same pixels as PaintChartBackground as long as the chart has no title (a title reaches past the strip).
+void PaintChartLabelStrip(QPainter& painter, const ChartStyle& style, const ChartLayout& layout, QSize client,
+                          const QFont& font);
 
-  private:
-    std::vector<QRect> squares_;
-    std::vector<QPoint> line_;
-};
+// The strip the labels live in: everything left of where the grid lines start.
+int LabelStripWidth(const ChartLayout& layout);
 
 }  // namespace nimbra

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "views/graph/chart_layout.h"
-#include "views/graph/chart_painter.h"
+#include "views/graph/chart_raster.h"
 #include "views/graph/chart_series.h"
 
 namespace nimbra {
@@ -40,8 +40,11 @@ class MLineChartCtrl : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    // Redraws the cached background when the size or a label changed since it was drawn.
-    void PrepareBackground(const ChartLayout& layout);
+    // Redraws the cached background when the size or a label changed since it was drawn; returns the part
+    // of it that changed.
+    PixelBox PrepareBackground(const ChartLayout& layout);
+    // Puts the background back where the frame differs from it, then the series on top.
+    void ComposeFrame(const ChartLayout& layout, PixelBox changedBackground);
 
     std::shared_ptr<MLineChartData> data_ = std::make_shared<MLineChartData>();
     ChartStyle style_;
@@ -51,7 +54,9 @@ class MLineChartCtrl : public QWidget {
     // Fill, grid, labels, title and axes: they change with the size or the range, not with every point.
     QImage background_;
     std::vector<std::string> backgroundLabels_;
-    ChartSeriesPainter seriesPainter_;
+    // The background with the series drawn in, and the part of it the series covers.
+    QImage frame_;
+    PixelBox seriesBox_;
 };
 
 }  // namespace nimbra

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "views/graph/chart_painter.h"
+#include "views/graph/chart_raster.h"
 
 namespace nimbra {
 namespace {
@@ -38,11 +39,16 @@ QImage Grab(MLineChartCtrl& chart) {
 // The chart drawn in one go from its series, with nothing kept from an earlier paint.
 QImage DrawnWithoutCache(MLineChartCtrl& chart) {
     QImage image(chart.size(), QImage::Format_RGB32);
-    QPainter painter(&image);
     const ChartLayout layout =
         LayoutChart(chart.Style(), chart.width(), chart.height(), chart.Data().Snapshot());
-    PaintChartBackground(painter, chart.Style(), layout, chart.size(), ChartFont());
-    ChartSeriesPainter().Paint(painter, chart.Style(), layout);
+    {
+        QPainter painter(&image);
+        PaintChartBackground(painter, chart.Style(), layout, chart.size(), ChartFont());
+    }
+    const Rgb red = chart.Style().seriesColour;
+    RasterizeSeries({reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+                     static_cast<int>(image.bytesPerLine() / 4)},
+                    layout, qRgb(red.red, red.green, red.blue));
     return image;
 }
 

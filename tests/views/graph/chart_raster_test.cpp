@@ -1,0 +1,104 @@
+#include "views/graph/chart_raster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace nimbra {
+namespace {
+
+constexpr std::uint32_t kBlank = 0;
+constexpr std::uint32_t kInk = 0xFFFF0000;
+
+struct Image {
+    Image(int width, int height)
+        : width(width), height(height), pixels(static_cast<std::size_t>(width * height)) {}
+    PixelCanvas Canvas() { return {pixels.data(), width, height, width}; }
+    bool Inked(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)] == kInk; }
+    int InkedCount() const {
+        int count = 0;
+        for (std::uint32_t pixel : pixels) count += pixel == kInk ? 1 : 0;
+        return count;
+    }
+    int width;
+    int height;
+    std::vector<std::uint32_t> pixels;
+};
+
+ChartLayout LayoutOf(std::vector<ChartPixel> points, bool drawLines) {
+    ChartLayout layout;
+    layout.points = std::move(points);
+    layout.drawLines = drawLines;
+    return layout;
+}
+
+TEST(ChartRasterTest, EachPointIsATwoByTwoSquareEndingOnIt) {
+    Image image(20, 20);
+    const PixelBox box = RasterizeSeries(image.Canvas(), LayoutOf({{5, 5}, {12, 9}}, false), kInk);
+    EXPECT_EQ(image.InkedCount(), 8);
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{4, 4}, {5, 4}, {4, 5}, {5, 5}, {11, 8}, {12, 9}})
+        EXPECT_TRUE(image.Inked(x, y)) << x << "," << y;
+    EXPECT_EQ(box.left, 4);
+    EXPECT_EQ(box.top, 4);
+    EXPECT_EQ(box.right, 13);
+    EXPECT_EQ(box.bottom, 10);
+}
+
+// A line joins its points without gaps: every step along it moves by at most one pixel either way.
+TEST(ChartRasterTest, LinesJoinThePointsWithoutGaps) {
+    const std::vector<std::pair<ChartPixel, ChartPixel>> segments{
+        {{2, 2}, {30, 2}}, {{2, 2}, {2, 30}}, {{2, 2}, {30, 30}}, {{30, 3}, {3, 17}}, {{10, 30}, {14, 1}}};
+    for (const auto& [from, to] : segments) {
+        Image image(32, 32);
+        RasterizeSeries(image.Canvas(), LayoutOf({from, to}, true), kInk);
+        const bool steep = std::abs(to.y - from.y) > std::abs(to.x - from.x);
+        const int length = steep ? std::abs(to.y - from.y) : std::abs(to.x - from.x);
+        int inkedAlong = 0;
+        for (int major = 0; major < 32; ++major) {
+            int hits = 0;
+            for (int minor = 0; minor < 32; ++minor)
+                hits += (steep ? image.Inked(minor, major) : image.Inked(major, minor));
+            inkedAlong += hits > 0 ? 1 : 0;
+        }
+        // Every row (or column) the line crosses holds ink, including those of the end squares.
+        EXPECT_EQ(inkedAlong, length + 2) << from.x << "," << from.y << " to " << to.x << "," << to.y;
+    }
+}
+
+// A line from far outside shows the same pixels as the same line drawn whole on a canvas that holds it.
+TEST(ChartRasterTest, ClippedLinesKeepTheirPixels) {
+    constexpr int kShift = 1000;
+    const std::vector<std::pair<ChartPixel, ChartPixel>> segments{{{-kShift, 7}, {25, 30}},
+                                                                  {{25, 30}, {-kShift, 7}},
+                                                                  {{10, -kShift}, {20, 35}},
+                                                                  {{39, 1}, {-kShift, 39}}};
+    for (const auto& [from, to] : segments) {
+        Image small(40, 40);
+        RasterizeSeries(small.Canvas(), LayoutOf({from, to}, true), kInk);
+        Image whole(kShift + 40, kShift + 40);
+        const ChartPixel shiftedFrom{from.x + kShift, from.y + kShift};
+        const ChartPixel shiftedTo{to.x + kShift, to.y + kShift};
+        RasterizeSeries(whole.Canvas(), LayoutOf({shiftedFrom, shiftedTo}, true), kInk);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(small.Inked(x, y), whole.Inked(x + kShift, y + kShift)) << x << "," << y;
+    }
+}
+
+TEST(ChartRasterTest, PointsFarOutsideStayOutAndBoxStaysOnTheCanvas) {
+    Image image(30, 20);
+    const int far = 1 << 20;
+    const PixelBox box = RasterizeSeries(
+        image.Canvas(), LayoutOf({{-far, -far}, {far, far}, {-far, far}, {15, 10}}, true), kInk);
+    EXPECT_TRUE(image.Inked(15, 10));
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.right, 30);
+    EXPECT_EQ(box.bottom, 20);
+    EXPECT_TRUE(RasterizeSeries(image.Canvas(), LayoutOf({}, true), kInk).Empty());
+}
+
+}  // namespace
+}  // namespace nimbra

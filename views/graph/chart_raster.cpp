@@ -1,0 +1,88 @@
+#include "views/graph/chart_raster.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace nimbra {
+namespace {
+
+void Plot(const PixelCanvas& canvas, int x, int y, std::uint32_t colour) {
+    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
+    canvas.pixels[static_cast<std::ptrdiff_t>(y) * canvas.stride + x] = colour;
+}
+
+// A line stepped along its longer axis, the other coordinate rounded half up at each step (Bresenham's
+// pixels). Steps outside the canvas along the longer axis are skipped arithmetically, so a line from far
+// off the plot costs only the pixels that can show.
+void DrawLine(const PixelCanvas& canvas, ChartPixel from, ChartPixel to, std::uint32_t colour) {
+    const bool steep = std::abs(to.y - from.y) > std::abs(to.x - from.x);
+    int major0 = steep ? from.y : from.x;
+    int minor0 = steep ? from.x : from.y;
+    int major1 = steep ? to.y : to.x;
+    int minor1 = steep ? to.x : to.y;
+    if (major0 > major1) {
+        std::swap(major0, major1);
+        std::swap(minor0, minor1);
+    }
+    const std::int64_t run = static_cast<std::int64_t>(major1) - major0;
+    const std::int64_t rise = std::abs(static_cast<std::int64_t>(minor1) - minor0);
+    const int minorStep = minor1 >= minor0 ? 1 : -1;
+    const int majorLimit = steep ? canvas.height : canvas.width;
+
+    const std::int64_t firstStep = std::max<std::int64_t>(0, -static_cast<std::int64_t>(major0));
+    const std::int64_t lastStep =
+        std::min<std::int64_t>(run, static_cast<std::int64_t>(majorLimit) - 1 - major0);
+    if (firstStep > lastStep) return;
+    if (run == 0) {
+        Plot(canvas, from.x, from.y, colour);
+        return;
+    }
+    // minor offset at step k = floor((2·k·rise + run) / (2·run)); kept as quotient and remainder.
+    const std::int64_t numerator = 2 * firstStep * rise + run;
+    std::int64_t offset = numerator / (2 * run);
+    std::int64_t remainder = numerator % (2 * run);
+    for (std::int64_t step = firstStep; step <= lastStep; ++step) {
+        const int major = static_cast<int>(major0 + step);
+        const int minor = static_cast<int>(minor0 + minorStep * offset);
+        if (steep)
+            Plot(canvas, minor, major, colour);
+        else
+            Plot(canvas, major, minor, colour);
+        remainder += 2 * rise;
+        if (remainder >= 2 * run) {
+            remainder -= 2 * run;
+            ++offset;
+        }
+    }
+}
+
+void DrawSquare(const PixelCanvas& canvas, ChartPixel point, std::uint32_t colour) {
+    for (int y = point.y - 1; y <= point.y; ++y)
+        for (int x = point.x - 1; x <= point.x; ++x) Plot(canvas, x, y, colour);
+}
+
+}  // namespace
+
+PixelBox RasterizeSeries(const PixelCanvas& canvas, const ChartLayout& layout, std::uint32_t colour) {
+    const std::vector<ChartPixel>& points = layout.points;
+    if (points.empty()) return {};
+    if (layout.drawLines)
+        for (std::size_t i = 1; i < points.size(); ++i) DrawLine(canvas, points[i - 1], points[i], colour);
+    PixelBox box{points.front().x - 1, points.front().y - 1, points.front().x + 1, points.front().y + 1};
+    for (const ChartPixel& point : points) {
+        DrawSquare(canvas, point, colour);
+        box.left = std::min(box.left, point.x - 1);
+        box.top = std::min(box.top, point.y - 1);
+        box.right = std::max(box.right, point.x + 1);
+        box.bottom = std::max(box.bottom, point.y + 1);
+    }
+    // Lines stay within the box of their end points.
+    box.left = std::clamp(box.left, 0, canvas.width);
+    box.right = std::clamp(box.right, 0, canvas.width);
+    box.top = std::clamp(box.top, 0, canvas.height);
+    box.bottom = std::clamp(box.bottom, 0, canvas.height);
+    return box;
+}
+
+}  // namespace nimbra
