@@ -52,7 +52,9 @@ void MLineChartCtrl::paintEvent(QPaintEvent*) {
 }
 
 void MLineChartCtrl::resizeEvent(QResizeEvent* event) {
-    background_ = QImage();
+    // Qt also sends resize events without a change (a hidden widget gets one on every grab): those keep
+    // the cache.
+    if (event->size() != background_.size()) background_ = QImage();
     QWidget::resizeEvent(event);
 }
 

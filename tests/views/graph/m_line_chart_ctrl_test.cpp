@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <QtTest>
 #include <atomic>
 #include <functional>
@@ -146,6 +147,15 @@ class MLineChartCtrlTest : public QObject {
                 data.SetFixedRange(0, 400);
                 data.AddPoint(0, 120);
             },
+            [&] {
+                data.SetFixedRange(1000, 10000);
+                data.AddPoint(0, 5000);
+            },
+            // Narrower labels than before: nothing of the wider ones may stay beside them.
+            [&] {
+                data.SetFixedRange(0, 10);
+                data.AddPoint(0, 5);
+            },
         };
         for (std::size_t step = 0; step < steps.size(); ++step) {
             steps[step]();
@@ -186,10 +196,14 @@ class MLineChartCtrlTest : public QObject {
                 if (value % 64 == 0) std::this_thread::yield();
             }
         });
+        // As the channel view's screen-rate timer asks, only faster.
+        QTimer refresh;
+        connect(&refresh, &QTimer::timeout, &chart, [&chart] { chart.RefreshIfChanged(); });
+        refresh.start(2);
         const std::uint64_t before = chart.PaintCount();
-        QTRY_VERIFY_WITH_TIMEOUT((chart.RefreshIfChanged(), chart.PaintCount() > before + 30), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(chart.PaintCount() > before + 30, kWaitMs);
         chart.Data().RemoveAll();
-        QTRY_VERIFY_WITH_TIMEOUT((chart.RefreshIfChanged(), chart.PaintCount() > before + 40), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(chart.PaintCount() > before + 40, kWaitMs);
         stop.store(true);
         feeder.join();
         QVERIFY(chart.Data().Count() <= 100);
