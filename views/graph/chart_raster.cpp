@@ -7,15 +7,23 @@
 namespace nimbra {
 namespace {
 
-void Plot(const PixelCanvas& canvas, int x, int y, std::uint32_t colour) {
-    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
-    canvas.pixels[static_cast<std::ptrdiff_t>(y) * canvas.stride + x] = colour;
-}
+struct Pen {
+    const PixelCanvas& canvas;
+    std::uint32_t colour;
+    std::vector<std::uint32_t>& written;
+
+    void Plot(int x, int y) const {
+        if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
+        const auto offset = static_cast<std::uint32_t>(y * canvas.stride + x);
+        canvas.pixels[offset] = colour;
+        written.push_back(offset);
+    }
+};
 
 // A line stepped along its longer axis, the other coordinate rounded half up at each step (Bresenham's
 // pixels). Steps outside the canvas along the longer axis are skipped arithmetically, so a line from far
 // off the plot costs only the pixels that can show.
-void DrawLine(const PixelCanvas& canvas, ChartPixel from, ChartPixel to, std::uint32_t colour) {
+void DrawLine(const Pen& pen, ChartPixel from, ChartPixel to) {
     const bool steep = std::abs(to.y - from.y) > std::abs(to.x - from.x);
     int major0 = steep ? from.y : from.x;
     int minor0 = steep ? from.x : from.y;
@@ -28,14 +36,14 @@ void DrawLine(const PixelCanvas& canvas, ChartPixel from, ChartPixel to, std::ui
     const std::int64_t run = static_cast<std::int64_t>(major1) - major0;
     const std::int64_t rise = std::abs(static_cast<std::int64_t>(minor1) - minor0);
     const int minorStep = minor1 >= minor0 ? 1 : -1;
-    const int majorLimit = steep ? canvas.height : canvas.width;
+    const int majorLimit = steep ? pen.canvas.height : pen.canvas.width;
 
     const std::int64_t firstStep = std::max<std::int64_t>(0, -static_cast<std::int64_t>(major0));
     const std::int64_t lastStep =
         std::min<std::int64_t>(run, static_cast<std::int64_t>(majorLimit) - 1 - major0);
     if (firstStep > lastStep) return;
     if (run == 0) {
-        Plot(canvas, from.x, from.y, colour);
+        pen.Plot(from.x, from.y);
         return;
     }
     // minor offset at step k = floor((2·k·rise + run) / (2·run)); kept as quotient and remainder.
@@ -46,9 +54,9 @@ void DrawLine(const PixelCanvas& canvas, ChartPixel from, ChartPixel to, std::ui
         const int major = static_cast<int>(major0 + step);
         const int minor = static_cast<int>(minor0 + minorStep * offset);
         if (steep)
-            Plot(canvas, minor, major, colour);
+            pen.Plot(minor, major);
         else
-            Plot(canvas, major, minor, colour);
+            pen.Plot(major, minor);
         remainder += 2 * rise;
         if (remainder >= 2 * run) {
             remainder -= 2 * run;
@@ -57,32 +65,20 @@ void DrawLine(const PixelCanvas& canvas, ChartPixel from, ChartPixel to, std::ui
     }
 }
 
-void DrawSquare(const PixelCanvas& canvas, ChartPixel point, std::uint32_t colour) {
+void DrawSquare(const Pen& pen, ChartPixel point) {
     for (int y = point.y - 1; y <= point.y; ++y)
-        for (int x = point.x - 1; x <= point.x; ++x) Plot(canvas, x, y, colour);
+        for (int x = point.x - 1; x <= point.x; ++x) pen.Plot(x, y);
 }
 
 }  // namespace
 
-PixelBox RasterizeSeries(const PixelCanvas& canvas, const ChartLayout& layout, std::uint32_t colour) {
+void RasterizeSeries(const PixelCanvas& canvas, const ChartLayout& layout, std::uint32_t colour,
+                     std::vector<std::uint32_t>& written) {
+    const Pen pen{canvas, colour, written};
     const std::vector<ChartPixel>& points = layout.points;
-    if (points.empty()) return {};
     if (layout.drawLines)
-        for (std::size_t i = 1; i < points.size(); ++i) DrawLine(canvas, points[i - 1], points[i], colour);
-    PixelBox box{points.front().x - 1, points.front().y - 1, points.front().x + 1, points.front().y + 1};
-    for (const ChartPixel& point : points) {
-        DrawSquare(canvas, point, colour);
-        box.left = std::min(box.left, point.x - 1);
-        box.top = std::min(box.top, point.y - 1);
-        box.right = std::max(box.right, point.x + 1);
-        box.bottom = std::max(box.bottom, point.y + 1);
-    }
-    // Lines stay within the box of their end points.
-    box.left = std::clamp(box.left, 0, canvas.width);
-    box.right = std::clamp(box.right, 0, canvas.width);
-    box.top = std::clamp(box.top, 0, canvas.height);
-    box.bottom = std::clamp(box.bottom, 0, canvas.height);
-    return box;
+        for (std::size_t i = 1; i < points.size(); ++i) DrawLine(pen, points[i - 1], points[i]);
+    for (const ChartPixel& point : points) DrawSquare(pen, point);
 }
 
 }  // namespace nimbra

@@ -15,13 +15,6 @@ PixelCanvas CanvasOf(QImage& image) {
             static_cast<int>(image.bytesPerLine() / 4)};
 }
 
-PixelBox Union(PixelBox a, PixelBox b) {
-    if (a.Empty()) return b;
-    if (b.Empty()) return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 std::uint32_t PixelOf(Rgb colour) {
     return qRgb(colour.red, colour.green, colour.blue);
 }
@@ -58,7 +51,7 @@ void MLineChartCtrl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-PixelBox MLineChartCtrl::PrepareBackground(const ChartLayout& layout) {
+QRect MLineChartCtrl::PrepareBackground(const ChartLayout& layout) {
     const bool sameSize = !background_.isNull() && background_.size() == size();
     const bool sameLabels = std::equal(
         backgroundLabels_.begin(), backgroundLabels_.end(), layout.labels.begin(), layout.labels.end(),
@@ -70,35 +63,40 @@ PixelBox MLineChartCtrl::PrepareBackground(const ChartLayout& layout) {
     if (sameSize && style_.title.empty()) {
         QPainter painter(&background_);
         PaintChartLabelStrip(painter, style_, layout, size(), font_);
-        return {0, 0, LabelStripWidth(layout), height()};
+        return QRect(0, 0, LabelStripWidth(layout), height());
     }
     background_ = QImage(size(), QImage::Format_RGB32);
     if (background_.isNull()) return {};
     QPainter painter(&background_);
     PaintChartBackground(painter, style_, layout, size(), font_);
-    return {0, 0, width(), height()};
+    return rect();
 }
 
-void MLineChartCtrl::ComposeFrame(const ChartLayout& layout, PixelBox changedBackground) {
+void MLineChartCtrl::ComposeFrame(const ChartLayout& layout, QRect changedBackground) {
     if (background_.isNull()) {
         frame_ = QImage();
+        seriesPixels_.clear();
         return;
     }
     if (frame_.size() != background_.size()) {
         frame_ = QImage(background_.size(), QImage::Format_RGB32);
-        // The series box belonged to the old size: a new frame is drawn whole.
-        seriesBox_ = {};
-        changedBackground = {0, 0, frame_.width(), frame_.height()};
+        // The series' pixels were counted in rows of the old size: a new frame is drawn whole.
+        seriesPixels_.clear();
+        changedBackground = frame_.rect();
     }
-    const PixelBox stale = Union(changedBackground, seriesBox_);
-    if (!stale.Empty()) {
-        const std::size_t bytes = static_cast<std::size_t>(stale.right - stale.left) * 4;
-        for (int y = stale.top; y < stale.bottom; ++y) {
-            std::memcpy(frame_.scanLine(y) + stale.left * 4, background_.constScanLine(y) + stale.left * 4,
-                        bytes);
-        }
+    // Both images have the same size and format, so a pixel's offset is the same in each.
+    auto* framePixels = reinterpret_cast<std::uint32_t*>(frame_.bits());
+    const auto* backgroundPixels = reinterpret_cast<const std::uint32_t*>(background_.constBits());
+    for (std::uint32_t offset : seriesPixels_) framePixels[offset] = backgroundPixels[offset];
+    changedBackground &= frame_.rect();
+    if (!changedBackground.isEmpty()) {
+        const std::size_t bytes = static_cast<std::size_t>(changedBackground.width()) * 4;
+        const int left = changedBackground.left() * 4;
+        for (int y = changedBackground.top(); y <= changedBackground.bottom(); ++y)
+            std::memcpy(frame_.scanLine(y) + left, background_.constScanLine(y) + left, bytes);
     }
-    seriesBox_ = RasterizeSeries(CanvasOf(frame_), layout, PixelOf(style_.seriesColour));
+    seriesPixels_.clear();
+    RasterizeSeries(CanvasOf(frame_), layout, PixelOf(style_.seriesColour), seriesPixels_);
 }
 
 }  // namespace nimbra

@@ -42,9 +42,9 @@ class MLineChartCtrl : public QWidget {
   private:
     // Redraws the cached background when the size or a label changed since it was drawn; returns the part
     // of it that changed.
-    PixelBox PrepareBackground(const ChartLayout& layout);
+    QRect PrepareBackground(const ChartLayout& layout);
     // Puts the background back where the frame differs from it, then the series on top.
-    void ComposeFrame(const ChartLayout& layout, PixelBox changedBackground);
+    void ComposeFrame(const ChartLayout& layout, QRect changedBackground);
 
     std::shared_ptr<MLineChartData> data_ = std::make_shared<MLineChartData>();
     ChartStyle style_;
@@ -54,9 +54,9 @@ class MLineChartCtrl : public QWidget {
     // Fill, grid, labels, title and axes: they change with the size or the range, not with every point.
     QImage background_;
     std::vector<std::string> backgroundLabels_;
-    // The background with the series drawn in, and the part of it the series covers.
+    // The background with the series drawn in, and the pixels the series set in it.
     QImage frame_;
-    PixelBox seriesBox_;
+    std::vector<std::uint32_t> seriesPixels_;
 };
 
 }  // namespace nimbra

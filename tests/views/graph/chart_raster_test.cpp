@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -26,24 +27,24 @@ struct Image {
     std::vector<std::uint32_t> pixels;
 };
 
-ChartLayout LayoutOf(std::vector<ChartPixel> points, bool drawLines) {
+// The series drawn into the image; returns the offsets it reports having set.
+std::vector<std::uint32_t> Rasterize(Image& image, std::vector<ChartPixel> points, bool drawLines) {
     ChartLayout layout;
     layout.points = std::move(points);
     layout.drawLines = drawLines;
-    return layout;
+    std::vector<std::uint32_t> written;
+    RasterizeSeries(image.Canvas(), layout, kInk, written);
+    return written;
 }
 
 TEST(ChartRasterTest, EachPointIsATwoByTwoSquareEndingOnIt) {
     Image image(20, 20);
-    const PixelBox box = RasterizeSeries(image.Canvas(), LayoutOf({{5, 5}, {12, 9}}, false), kInk);
+    const std::vector<std::uint32_t> written = Rasterize(image, {{5, 5}, {12, 9}}, false);
     EXPECT_EQ(image.InkedCount(), 8);
     for (const auto& [x, y] :
          std::vector<std::pair<int, int>>{{4, 4}, {5, 4}, {4, 5}, {5, 5}, {11, 8}, {12, 9}})
         EXPECT_TRUE(image.Inked(x, y)) << x << "," << y;
-    EXPECT_EQ(box.left, 4);
-    EXPECT_EQ(box.top, 4);
-    EXPECT_EQ(box.right, 13);
-    EXPECT_EQ(box.bottom, 10);
+    EXPECT_EQ(written.size(), 8u);
 }
 
 // A line joins its points without gaps: every step along it moves by at most one pixel either way.
@@ -52,7 +53,7 @@ TEST(ChartRasterTest, LinesJoinThePointsWithoutGaps) {
         {{2, 2}, {30, 2}}, {{2, 2}, {2, 30}}, {{2, 2}, {30, 30}}, {{30, 3}, {3, 17}}, {{10, 30}, {14, 1}}};
     for (const auto& [from, to] : segments) {
         Image image(32, 32);
-        RasterizeSeries(image.Canvas(), LayoutOf({from, to}, true), kInk);
+        Rasterize(image, {from, to}, true);
         const bool steep = std::abs(to.y - from.y) > std::abs(to.x - from.x);
         const int length = steep ? std::abs(to.y - from.y) : std::abs(to.x - from.x);
         int inkedAlong = 0;
@@ -76,28 +77,32 @@ TEST(ChartRasterTest, ClippedLinesKeepTheirPixels) {
                                                                   {{39, 1}, {-kShift, 39}}};
     for (const auto& [from, to] : segments) {
         Image small(40, 40);
-        RasterizeSeries(small.Canvas(), LayoutOf({from, to}, true), kInk);
+        Rasterize(small, {from, to}, true);
         Image whole(kShift + 40, kShift + 40);
         const ChartPixel shiftedFrom{from.x + kShift, from.y + kShift};
         const ChartPixel shiftedTo{to.x + kShift, to.y + kShift};
-        RasterizeSeries(whole.Canvas(), LayoutOf({shiftedFrom, shiftedTo}, true), kInk);
+        Rasterize(whole, {shiftedFrom, shiftedTo}, true);
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x)
                 ASSERT_EQ(small.Inked(x, y), whole.Inked(x + kShift, y + kShift)) << x << "," << y;
     }
 }
 
-TEST(ChartRasterTest, PointsFarOutsideStayOutAndBoxStaysOnTheCanvas) {
+// The owner puts back exactly the reported pixels: every inked pixel is reported, and nothing outside the
+// canvas is, however far off the points lie.
+TEST(ChartRasterTest, ReportsEveryPixelItSetAndNoneOutside) {
     Image image(30, 20);
     const int far = 1 << 20;
-    const PixelBox box = RasterizeSeries(
-        image.Canvas(), LayoutOf({{-far, -far}, {far, far}, {-far, far}, {15, 10}}, true), kInk);
+    const std::vector<std::uint32_t> written =
+        Rasterize(image, {{-far, -far}, {far, far}, {-far, far}, {15, 10}, {29, 0}, {3, 19}}, true);
     EXPECT_TRUE(image.Inked(15, 10));
-    EXPECT_EQ(box.left, 0);
-    EXPECT_EQ(box.top, 0);
-    EXPECT_EQ(box.right, 30);
-    EXPECT_EQ(box.bottom, 20);
-    EXPECT_TRUE(RasterizeSeries(image.Canvas(), LayoutOf({}, true), kInk).Empty());
+    std::vector<std::uint32_t> inked;
+    for (std::uint32_t offset = 0; offset < image.pixels.size(); ++offset)
+        if (image.pixels[offset] == kInk) inked.push_back(offset);
+    std::vector<std::uint32_t> reported = written;
+    std::sort(reported.begin(), reported.end());
+    reported.erase(std::unique(reported.begin(), reported.end()), reported.end());
+    EXPECT_EQ(reported, inked);
 }
 
 }  // namespace

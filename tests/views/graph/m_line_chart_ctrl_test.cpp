@@ -47,9 +47,10 @@ QImage DrawnWithoutCache(MLineChartCtrl& chart) {
         PaintChartBackground(painter, chart.Style(), layout, chart.size(), ChartFont());
     }
     const Rgb red = chart.Style().seriesColour;
+    std::vector<std::uint32_t> written;
     RasterizeSeries({reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
                      static_cast<int>(image.bytesPerLine() / 4)},
-                    layout, qRgb(red.red, red.green, red.blue));
+                    layout, qRgb(red.red, red.green, red.blue), written);
     return image;
 }
 
