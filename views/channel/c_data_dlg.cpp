@@ -38,6 +38,7 @@ constexpr int kCornerSize = 5;
 constexpr int kGroupSize = 8;
 constexpr int kNameCapacity = 256;
 constexpr int kGraphTextCapacity = 10;
+constexpr int kGraphsPerTick = 8;
 const QColor kLabelColour(60, 60, 60);
 constexpr std::array<const char*, 4> kRangeKeys{"MAX_RANGE1", "MAX_RANGE2", "MAX_RANGE3", "MAX_RANGE4"};
 constexpr std::array<const char*, 4> kGroupLabels{"01~08", "09~16", "17~24", "25~32"};
@@ -352,9 +353,7 @@ void CDataDlg::ShowLatest() {
             bar.SetPos(update.position);
         }
     }
-    bool graphsChanged = false;
-    for (CCharDlg* graph : graphs_)
-        if (graph != nullptr) graphsChanged = graph->Refresh() || graphsChanged;
+    const bool graphsChanged = RefreshGraphs();
     const std::string writeError = updater_->RawFile().TakeWriteError();
     if (!writeError.empty()) {
         rawBox_->setChecked(false);
@@ -362,7 +361,24 @@ void CDataDlg::ShowLatest() {
                       QString::fromStdString(writeError));
     }
     // A stopped view with nothing new to show sleeps until the next start.
-    if (!updating_ && !graphsChanged) screenTick_->stop();
+    quietTicks_ = graphsChanged ? 0 : quietTicks_ + 1;
+    if (!updating_ && quietTicks_ > kChannelCount / kGraphsPerTick) screenTick_->stop();
+}
+
+bool CDataDlg::RefreshGraphs() {
+    int open = 0;
+    for (const CCharDlg* graph : graphs_) open += graph != nullptr ? 1 : 0;
+    // Up to kGraphsPerTick windows repaint at the screen's rate; more take turns, so that a screen full
+    // of graph windows costs no more than a few.
+    const int turns = std::max(1, (open + kGraphsPerTick - 1) / kGraphsPerTick);
+    const int turn = static_cast<int>(++graphTicks_ % static_cast<std::uint64_t>(turns));
+    bool changed = false;
+    int index = 0;
+    for (CCharDlg* graph : graphs_) {
+        if (graph == nullptr) continue;
+        if (index++ % turns == turn) changed = graph->Refresh() || changed;
+    }
+    return changed;
 }
 
 void CDataDlg::ToggleGraph(int channel) {

@@ -90,6 +90,8 @@ class CDataDlg final : public QDialog, public LiveView {
     void OnClose();
     void OnRangeEdited(int group, const QString& text);
     void OnRawClicked(bool checked);
+    // Refreshes the graph windows whose turn it is; returns whether any chart changed.
+    bool RefreshGraphs();
     void OpenGraph(int channel);
     void CloseGraph(int channel);
     void ApplyTiling(int newCount, CCharDlg& newWindow);
@@ -111,6 +113,8 @@ class CDataDlg final : public QDialog, public LiveView {
     std::array<BarUpdate, kChannelCount> takenBars_;
     std::uint64_t paints_ = 0;
     bool paintedThisTick_ = false;
+    std::uint64_t graphTicks_ = 0;
+    int quietTicks_ = 0;
     std::uint64_t closedGraphPaints_ = 0;
     QImage background_;
     BodyDrag drag_;
