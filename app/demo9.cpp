@@ -78,6 +78,7 @@ Demo_9::Demo_9(MainWindowServices services, QWidget* parent)
     setWindowTitle("NIMBRA");
     setWindowIcon(assets::AppIcon());
     setFixedSize(DialogRect(0, 0, 246, 142).size());
+    MoveByBody(*this);
     panel_ = assets::PanelPicture(size());
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(0, 0, 493, 285), 3, 3);
@@ -558,18 +559,6 @@ bool Demo_9::eventFilter(QObject* watched, QEvent* event) {
 void Demo_9::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(rect(), panel_);
-}
-
-void Demo_9::mousePressEvent(QMouseEvent* event) {
-    drag_.Press(*this, *event);
-}
-
-void Demo_9::mouseMoveEvent(QMouseEvent* event) {
-    drag_.Move(*this, *event);
-}
-
-void Demo_9::mouseReleaseEvent(QMouseEvent*) {
-    drag_.Release();
 }
 
 }  // namespace nimbra

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "app/command_line.h"
-#include "app/frameless_window.h"
 #include "app/i2c_panel.h"
 #include "app/live_view.h"
 #include "app/port_catalogue.h"
@@ -86,9 +85,6 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     void BuildControls();
@@ -136,7 +132,6 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     QPointer<QMessageBox> errorBox_;
     QImage panel_;
     bool consoleOpen_ = false;
-    BodyDrag drag_;
 
     QComboBox* modelList_ = nullptr;
     PortList* portList_ = nullptr;

@@ -14,18 +14,50 @@ namespace {
 
 constexpr double kScreenRateFallback = 60;
 
+// Watches the mouse on the window's body; children's presses reach it only when they leave them.
+class BodyDrag final : public QObject {
+  public:
+    explicit BodyDrag(QWidget& window) : QObject(&window), window_(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &window_) return false;
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                Press(*static_cast<QMouseEvent*>(event));
+                break;
+            case QEvent::MouseMove:
+                Move(*static_cast<QMouseEvent*>(event));
+                break;
+            case QEvent::MouseButtonRelease:
+                dragging_ = false;
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    void Press(const QMouseEvent& event) {
+        if (event.button() != Qt::LeftButton) return;
+        if (window_.windowHandle() != nullptr && window_.windowHandle()->startSystemMove()) return;
+        dragging_ = true;
+        offset_ = event.globalPosition().toPoint() - window_.frameGeometry().topLeft();
+    }
+    void Move(const QMouseEvent& event) {
+        if (dragging_ && (event.buttons() & Qt::LeftButton))
+            window_.move(event.globalPosition().toPoint() - offset_);
+    }
+
+    QWidget& window_;
+    QPoint offset_;
+    bool dragging_ = false;
+};
+
 }  // namespace
 
-void BodyDrag::Press(QWidget& window, const QMouseEvent& event) {
-    if (event.button() != Qt::LeftButton) return;
-    if (window.windowHandle() != nullptr && window.windowHandle()->startSystemMove()) return;
-    dragging_ = true;
-    offset_ = event.globalPosition().toPoint() - window.frameGeometry().topLeft();
-}
-
-void BodyDrag::Move(QWidget& window, const QMouseEvent& event) {
-    if (dragging_ && (event.buttons() & Qt::LeftButton))
-        window.move(event.globalPosition().toPoint() - offset_);
+void MoveByBody(QWidget& window) {
+    window.installEventFilter(new BodyDrag(window));
 }
 
 void SetRoundedOutline(QWidget& window, int cornerSize) {

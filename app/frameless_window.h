@@ -1,24 +1,12 @@
 #pragma once
 
-#include <QPoint>
-
-class QMouseEvent;
 class QWidget;
 
 namespace nimbra {
 
-// Moves a window without a caption when the user drags its body: by the window system where it can,
-// else by following the mouse.
-class BodyDrag {
-  public:
-    void Press(QWidget& window, const QMouseEvent& event);
-    void Move(QWidget& window, const QMouseEvent& event);
-    void Release() { dragging_ = false; }
-
-  private:
-    QPoint offset_;
-    bool dragging_ = false;
-};
+// Lets the user move a window without a caption by dragging its body: by the window system where it
+// can, else by following the mouse. The window owns what this installs.
+void MoveByBody(QWidget& window);
 
 // Gives the window a rounded outline whose corner ellipses are cornerSize pixels across.
 void SetRoundedOutline(QWidget& window, int cornerSize);

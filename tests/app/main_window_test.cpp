@@ -219,6 +219,23 @@ class MainWindowTest : public QObject {
         bench_.reset();
     }
 
+    void draggingTheBodyMovesTheWindowButNotAControl() {
+        Open();
+        const QPoint start = window_->pos();
+        // A blank spot of the panel, right of the caption.
+        const QPoint body(300, 12);
+        QTest::mousePress(window_.get(), Qt::LeftButton, {}, body);
+        QTest::mouseMove(window_.get(), body + QPoint(30, 20));
+        QTest::mouseRelease(window_.get(), Qt::LeftButton, {}, body + QPoint(30, 20));
+        QTRY_COMPARE(window_->pos(), start + QPoint(30, 20));
+
+        QLineEdit* edit = Find<QLineEdit>("timerEdit");
+        QTest::mousePress(edit, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::mouseMove(edit, QPoint(40, 30));
+        QTest::mouseRelease(edit, Qt::LeftButton, {}, QPoint(40, 30));
+        QCOMPARE(window_->pos(), start + QPoint(30, 20));
+    }
+
     void startsWithTheDefaultsWhenThereIsNoSettingsFile() {
         Open();
         QCOMPARE(Find<QComboBox>("modelList")->currentText(), QString("NIMBRA"));

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -85,6 +84,7 @@ C2Array::C2Array(QWidget& owner, ViewServices services, ArrayViewDialogs dialogs
     setObjectName("arrayView");
     setWindowTitle("ARRAY");
     setFixedSize(DialogRect(0, 0, 584, 311).size());
+    MoveByBody(*this);
     // The dialog units are those of a narrow 8-point face; our wider one fits the same boxes at 7. Set
     // through a style sheet, as the main window's sheet, which this window inherits, decides fonts.
     setStyleSheet("QWidget { font: 7pt \"DejaVu Sans\"; }");
@@ -449,18 +449,6 @@ void C2Array::hideEvent(QHideEvent* event) {
 void C2Array::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(rect(), background_);
-}
-
-void C2Array::mousePressEvent(QMouseEvent* event) {
-    drag_.Press(*this, *event);
-}
-
-void C2Array::mouseMoveEvent(QMouseEvent* event) {
-    drag_.Move(*this, *event);
-}
-
-void C2Array::mouseReleaseEvent(QMouseEvent*) {
-    drag_.Release();
 }
 
 }  // namespace nimbra

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/frameless_window.h"
 #include "app/live_view.h"
 #include "link/console_output.h"
 #include "views/array/array_analysis.h"
@@ -59,9 +58,6 @@ class C2Array final : public QDialog, public LiveView {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -88,7 +84,6 @@ class C2Array final : public QDialog, public LiveView {
     std::array<Rgb, 3> ruleColours_{kRuleDefaultColour, kRuleDefaultColour, kRuleDefaultColour};
     bool running_ = false;
     QImage background_;
-    BodyDrag drag_;
     QTimer* screenTick_ = nullptr;
 
     ArrayGrid* grid_ = nullptr;

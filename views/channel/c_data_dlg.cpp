@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "app/frameless_window.h"
 #include "assets/fonts.h"
 #include "assets/view_backgrounds.h"
 #include "link/i2c_values.h"
@@ -110,6 +111,7 @@ CDataDlg::CDataDlg(QWidget& owner, ViewServices services, ChannelViewDialogs dia
     setObjectName("channelView");
     setWindowTitle("DATA");
     setFixedSize(DialogRect(0, 0, 421, 288).size());
+    MoveByBody(*this);
     // The dialog units are those of a narrow 8-point face; our wider one fits the same boxes at 7. Set
     // through a style sheet, as the main window's sheet, which this window inherits, decides fonts.
     setStyleSheet("QWidget { font: 7pt \"DejaVu Sans\"; }");
@@ -559,18 +561,6 @@ void CDataDlg::showEvent(QShowEvent* event) {
 void CDataDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(rect(), background_);
-}
-
-void CDataDlg::mousePressEvent(QMouseEvent* event) {
-    drag_.Press(*this, *event);
-}
-
-void CDataDlg::mouseMoveEvent(QMouseEvent* event) {
-    drag_.Move(*this, *event);
-}
-
-void CDataDlg::mouseReleaseEvent(QMouseEvent*) {
-    drag_.Release();
 }
 
 }  // namespace nimbra

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/frameless_window.h"
 #include "app/live_view.h"
 #include "views/channel/c_memo_edit_dlg.h"
 #include "views/channel/channel_pass.h"
@@ -78,9 +77,6 @@ class CDataDlg final : public QDialog, public LiveView {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
@@ -117,7 +113,6 @@ class CDataDlg final : public QDialog, public LiveView {
     int quietTicks_ = 0;
     std::uint64_t closedGraphPaints_ = 0;
     QImage background_;
-    BodyDrag drag_;
     QTimer* screenTick_ = nullptr;
 
     std::array<CTextProgressCtrl*, kChannelCount> bars_{};

@@ -83,6 +83,7 @@ CScreen::CScreen(QWidget& owner, ViewServices services)
       functions_(services_.state, canvas_, timers_, historyForwarder_) {
     setObjectName("screenView");
     setWindowTitle("SCREEN");
+    MoveByBody(*this);
     resize(660, 536);
     updater_ = std::make_unique<ScreenUpdater>(
         ScreenCycleSources{services_.state, canvas_, functions_, historyForwarder_}, services_.replies,
@@ -589,18 +590,6 @@ void CScreen::showEvent(QShowEvent* event) {
 void CScreen::hideEvent(QHideEvent* event) {
     screenTick_->stop();
     QDialog::hideEvent(event);
-}
-
-void CScreen::mousePressEvent(QMouseEvent* event) {
-    drag_.Press(*this, *event);
-}
-
-void CScreen::mouseMoveEvent(QMouseEvent* event) {
-    drag_.Move(*this, *event);
-}
-
-void CScreen::mouseReleaseEvent(QMouseEvent*) {
-    drag_.Release();
 }
 
 }  // namespace nimbra

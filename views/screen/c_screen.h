@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 
-#include "app/frameless_window.h"
 #include "app/live_view.h"
 #include "views/screen/canvas_image.h"
 #include "views/screen/function_timers.h"
@@ -62,9 +61,6 @@ class CScreen final : public QDialog, public LiveView {
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -131,7 +127,6 @@ class CScreen final : public QDialog, public LiveView {
     ScreenFields shownFields_;
     bool running_ = false;
     std::uint64_t paints_ = 0;
-    BodyDrag drag_;
     QTimer* screenTick_ = nullptr;
 
     QCheckBox* drawBox_ = nullptr;
