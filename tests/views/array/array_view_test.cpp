@@ -8,10 +8,9 @@
 #include <QTest>
 #include <memory>
 
-#include "app/demo9.h"
 #include "link/byte_queue.h"
-#include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
+#include "tests/support/simulated_main_window.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/view_bench.h"
 #include "views/array/array_grid.h"
@@ -256,18 +255,10 @@ class ArrayViewTest : public QObject {
     }
 
     void theMainWindowsArrayBoxShowsTheSimulatedDevicesArray() {
-        testing::SimulatedPortOnly ports;
-        testing::NoSound sound;
-        QtSerialPortBackend backend;
-        DeviceLink link(backend);
-        ProcessConsoleOutput console;
-        Demo_9 window({bench_->settings, link, bench_->state, console, ports, sound});
-        window.SetViewFactory(ViewKind::Array, MakeArrayView);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTest::mouseClick(window.findChild<QAbstractButton*>("runButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(bench_->state.Snapshot().framesDecoded > 10, 10000);
-        QTest::mouseClick(window.findChild<QCheckBox*>("arrayBox"), Qt::LeftButton);
+        testing::SimulatedMainWindow main(*bench_, ViewKind::Array, MakeArrayView);
+        QVERIFY(main.Run());
+        Demo_9& window = main.window;
+        main.ClickBox("arrayBox");
         auto* view = window.findChild<C2Array*>("arrayView");
         QVERIFY(view != nullptr);
         QVERIFY(view->isVisible());
@@ -278,11 +269,10 @@ class ArrayViewTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(view->Shown().display[0] != first, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(view->PaintCount() > 5, 10000);
 
-        QTest::mouseClick(window.findChild<QCheckBox*>("arrayBox"), Qt::LeftButton);
+        main.ClickBox("arrayBox");
         QVERIFY(!view->isVisible());
         QVERIFY(!view->IsRefreshing());
-        QTest::mouseClick(window.findChild<QAbstractButton*>("runButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window.Controller().IsIdle() && !link.flags.portOpen, 10000);
+        QVERIFY(main.Stop());
     }
 };
 

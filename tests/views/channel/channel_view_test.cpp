@@ -13,9 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/demo9.h"
-#include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
+#include "tests/support/simulated_main_window.h"
 #include "tests/support/view_bench.h"
 #include "views/channel/c_data_dlg.h"
 #include "views/channel/c_memo_edit_dlg.h"
@@ -334,21 +333,13 @@ class ChannelViewTest : public QObject {
     }
 
     void theMainWindowsDataBoxShowsTheSimulatedDevicesChannels() {
-        testing::SimulatedPortOnly ports;
-        testing::NoSound sound;
-        QtSerialPortBackend backend;
-        DeviceLink link(backend);
-        ProcessConsoleOutput console;
         // Ranges above the device's values, so that the bars' lengths follow them.
         for (const char* key : {"MAX_RANGE1", "MAX_RANGE2", "MAX_RANGE3", "MAX_RANGE4"})
             bench_->settings.WriteInt(kNimbraSection, key, 70000);
-        Demo_9 window({bench_->settings, link, bench_->state, console, ports, sound});
-        window.SetViewFactory(ViewKind::Channel, MakeChannelView);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTest::mouseClick(window.findChild<QAbstractButton*>("runButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(bench_->state.Snapshot().framesDecoded > 10, 10000);
-        QTest::mouseClick(window.findChild<QCheckBox*>("dataBox"), Qt::LeftButton, {}, QPoint(6, 8));
+        testing::SimulatedMainWindow main(*bench_, ViewKind::Channel, MakeChannelView);
+        QVERIFY(main.Run());
+        Demo_9& window = main.window;
+        main.ClickBox("dataBox");
         auto* view = window.findChild<CDataDlg*>("channelView");
         QVERIFY(view != nullptr);
         QVERIFY(view->isVisible());
@@ -368,11 +359,10 @@ class ChannelViewTest : public QObject {
             runButton->toolTip().contains(QRegularExpression(" \\| data \\d+/s \\| graphs [1-9]\\d*/s")),
             10000);
 
-        QTest::mouseClick(window.findChild<QCheckBox*>("dataBox"), Qt::LeftButton, {}, QPoint(6, 8));
+        main.ClickBox("dataBox");
         QVERIFY(!view->isVisible());
         QVERIFY(!view->IsUpdating());
-        QTest::mouseClick(window.findChild<QAbstractButton*>("runButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window.Controller().IsIdle() && !link.flags.portOpen, 10000);
+        QVERIFY(main.Stop());
     }
 };
 

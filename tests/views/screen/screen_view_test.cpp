@@ -12,12 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/demo9.h"
 #include "assets/built_in_picture.h"
 #include "assets/gesture_pictures.h"
 #include "assets/key_face.h"
-#include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
+#include "tests/support/simulated_main_window.h"
 #include "tests/support/view_bench.h"
 #include "views/screen/c_screen.h"
 #include "views/screen/history_dialog.h"
@@ -324,18 +323,10 @@ class ScreenViewTest : public QObject {
     }
 
     void theMainWindowsScreenBoxDrawsTheSimulatedDevicesTouches() {
-        testing::SimulatedPortOnly ports;
-        testing::NoSound sound;
-        QtSerialPortBackend backend;
-        DeviceLink link(backend);
-        ProcessConsoleOutput console;
-        Demo_9 window({bench_->settings, link, bench_->state, console, ports, sound});
-        window.SetViewFactory(ViewKind::Screen, MakeScreenView);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTest::mouseClick(window.findChild<QAbstractButton*>("runButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(bench_->state.Snapshot().framesDecoded > 10, 10000);
-        QTest::mouseClick(window.findChild<QCheckBox*>("screenBox"), Qt::LeftButton, {}, QPoint(6, 8));
+        testing::SimulatedMainWindow main(*bench_, ViewKind::Screen, MakeScreenView);
+        QVERIFY(main.Run());
+        Demo_9& window = main.window;
+        main.ClickBox("screenBox");
         auto* view = window.findChild<CScreen*>("screenView");
         QVERIFY(view != nullptr);
         QVERIFY(view->isVisible());
@@ -343,11 +334,10 @@ class ScreenViewTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(ShareOf(view->ShownCanvas(), QColor(255, 255, 0)) > 0.0005, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(view->PaintCount() > 3, 10000);
 
-        QTest::mouseClick(window.findChild<QCheckBox*>("screenBox"), Qt::LeftButton, {}, QPoint(6, 8));
+        main.ClickBox("screenBox");
         QVERIFY(!view->isVisible());
         QVERIFY(!view->IsUpdating());
-        QTest::mouseClick(window.findChild<QAbstractButton*>("runButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window.Controller().IsIdle() && !link.flags.portOpen, 10000);
+        QVERIFY(main.Stop());
     }
 };
 
