@@ -3,12 +3,15 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <string>
 
 #include "tools/exit_codes.h"
 #include "tools/option_reader.h"
+#include "tools/simulator/gesture_script.h"
 #include "tools/simulator/simulated_device.h"
 
 namespace nimbra::cli {
@@ -17,6 +20,30 @@ namespace {
 
 std::string_view ProtocolName(sim::SimulatorProtocol protocol) {
     return protocol == sim::SimulatorProtocol::Uart ? "UART" : "bridge";
+}
+
+// "X,Y" in panel coordinates, or "none".
+void ReadFinger(OptionReader& reader, sim::SimulatorOptions& options) {
+    const std::string text = reader.Text();
+    if (reader.Failed()) return;
+    if (text == "none") {
+        options.fingers = sim::FingerPlay::None;
+        return;
+    }
+    int x = 0;
+    int y = 0;
+    const char* end = text.data() + text.size();
+    const auto [afterX, xError] = std::from_chars(text.data(), end, x);
+    const bool comma = xError == std::errc() && afterX != end && *afterX == ',';
+    const auto [afterY, yError] = comma ? std::from_chars(afterX + 1, end, y)
+                                        : std::from_chars_result{afterX, std::errc::invalid_argument};
+    if (!comma || yError != std::errc() || afterY != end) {
+        reader.Fail("--finger takes X,Y or none, not '" + text + "'");
+        return;
+    }
+    options.fingers = sim::FingerPlay::Fixed;
+    options.fixedFinger = {static_cast<std::int16_t>(std::clamp(x, -1, sim::kPanelWidth)),
+                           static_cast<std::int16_t>(std::clamp(y, -1, sim::kPanelHeight)), 0};
 }
 
 }  // namespace
@@ -44,6 +71,11 @@ void PrintSimHelp() {
         "  --seed N                 seed of the sensor noise (default 1)\n"
         "  --byte-rate N            UART mode: at most N bytes per second, e.g. 50000 for a 500000-baud\n"
         "                           line (default: no limit; a pseudo-terminal ignores the baud rate)\n"
+        "  --noise N                every raw sample is the baseline plus a whole number drawn evenly\n"
+        "                           from -N to +N (default 3 for 8-bit samples, 12 for 16-bit), so an\n"
+        "                           untouched node's peak-to-peak noise is 2N\n"
+        "  --finger X,Y|none        one finger resting at panel point X,Y (0-799, 0-479), or no finger,\n"
+        "                           instead of the looping play\n"
         "\n"
         "Exit codes: 0 stopped by a signal, 1 bad arguments, 2 no pseudo-terminal could be opened.\n",
         sim::kMaxFramesPerSecond);
@@ -76,6 +108,10 @@ std::optional<sim::SimulatorOptions> ParseSimArguments(std::span<const std::stri
             options.seed = static_cast<std::uint32_t>(reader.Integer(0, INT_MAX));
         } else if (reader.Is("--byte-rate")) {
             options.bytesPerSecond = reader.Integer(0, INT_MAX);
+        } else if (reader.Is("--noise")) {
+            options.noiseAmplitude = reader.Integer(0, INT_MAX);
+        } else if (reader.Is("--finger")) {
+            ReadFinger(reader, options);
         } else {
             reader.Unknown();
         }

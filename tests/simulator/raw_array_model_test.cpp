@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "tools/simulator/gesture_script.h"
+#include "tools/simulator/simulator_options.h"
 
 namespace nimbra::sim {
 namespace {
@@ -28,6 +31,43 @@ TEST(RawArrayModel, WithoutFingersEveryCellStaysWithinTheNoiseOfTheBaseline) {
             EXPECT_LE(std::abs(sample - model.Baseline()), model.NoiseAmplitude())
                 << shape.columns << "x" << shape.rows << " width " << shape.sampleWidth;
         }
+    }
+}
+
+// A chosen noise N spreads every untouched sample evenly over baseline - N … baseline + N, so that a
+// noise report can be checked against it: peak-to-peak 2N.
+TEST(RawArrayModel, AChosenNoiseSpansTwiceItsAmplitude) {
+    for (const auto& [sampleWidth, noise] :
+         std::vector<std::pair<int, int>>{{2, 40}, {2, 0}, {1, 10}, {2, 500}}) {
+        RawArrayModel model(4, 3, sampleWidth, 5, noise);
+        EXPECT_EQ(model.NoiseAmplitude(), noise);
+        std::int32_t lowest = INT32_MAX;
+        std::int32_t highest = INT32_MIN;
+        for (int frame = 0; frame < 400; ++frame) {
+            for (std::int32_t sample : model.Render({})) {
+                lowest = std::min(lowest, sample);
+                highest = std::max(highest, sample);
+            }
+        }
+        EXPECT_EQ(lowest, model.Baseline() - noise) << "width " << sampleWidth << ", noise " << noise;
+        EXPECT_EQ(highest, model.Baseline() + noise) << "width " << sampleWidth << ", noise " << noise;
+    }
+    EXPECT_EQ(RawArrayModel(4, 3, 1, 5, 1000).NoiseAmplitude(), MaxNoiseAmplitude(1));
+}
+
+TEST(FingersAt, FollowTheScriptRestOnOneSpotOrStayAway) {
+    SimulatorOptions options;
+    const std::chrono::nanoseconds time = GestureScript::LoopDuration() / 3;
+    EXPECT_EQ(FingersAt(options, time).size(), GestureScript::TouchesAt(time).size());
+    options.fingers = FingerPlay::None;
+    EXPECT_TRUE(FingersAt(options, time).empty());
+    options.fingers = FingerPlay::Fixed;
+    options.fixedFinger = {120, 300, 0};
+    for (std::chrono::nanoseconds at : {std::chrono::nanoseconds(0), time, GestureScript::LoopDuration()}) {
+        const std::vector<TouchPoint> fingers = FingersAt(options, at);
+        ASSERT_EQ(fingers.size(), 1u);
+        EXPECT_EQ(fingers[0].x, 120);
+        EXPECT_EQ(fingers[0].y, 300);
     }
 }
 

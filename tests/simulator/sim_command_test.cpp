@@ -39,6 +39,19 @@ TEST(ParseSimArguments, TakesEveryOption) {
     EXPECT_EQ(options->bytesPerSecond, 50000);
 }
 
+TEST(ParseSimArguments, TakesANoiseLevelAndARestingFingerOrNone) {
+    auto options = Parse({"--noise", "40", "--finger", "100,200"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->noiseAmplitude, 40);
+    EXPECT_EQ(options->fingers, sim::FingerPlay::Fixed);
+    EXPECT_EQ(options->fixedFinger.x, 100);
+    EXPECT_EQ(options->fixedFinger.y, 200);
+    options = Parse({"--finger", "none"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->fingers, sim::FingerPlay::None);
+    EXPECT_EQ(Parse({})->fingers, sim::FingerPlay::Script);
+}
+
 TEST(ParseSimArguments, WithoutOptionsGivesTheDefaultDevice) {
     const auto options = Parse({});
     ASSERT_TRUE(options);
@@ -65,6 +78,14 @@ TEST(ParseSimArguments, RefusesWhatItCannotUse) {
         {"--verbose"},
         {"uart"},
         {"--columns", "200", "--rows", "200"},
+        {"--noise", "-1"},
+        {"--width", "1", "--noise", "120"},
+        {"--finger", "100"},
+        {"--finger", "1,2,3"},
+        {"--finger", "800,10"},
+        {"--finger", "-5,10"},
+        {"--finger", "10,99999999999"},
+        {"--finger", "10,"},
     };
     for (const auto& arguments : cases) EXPECT_FALSE(Parse(arguments)) << arguments.front();
 }

@@ -18,14 +18,15 @@ std::string_view CommandName(std::string_view command) {
 }  // namespace
 
 BridgeResponder::BridgeResponder(const SimulatorOptions& options)
-    : array_(options.columns, options.rows, options.sampleWidth, options.seed) {}
+    : array_(options.columns, options.rows, options.sampleWidth, options.seed, options.noiseAmplitude),
+      options_(options) {}
 
 std::string BridgeResponder::ReplyTo(std::string_view command, std::chrono::nanoseconds scriptTime) {
     static constexpr std::array<std::string_view, 5> kAcknowledged = {"SD", "set_status", "QVdevAddr",
                                                                       "QV10wbit", "QV7wbit"};
     const std::string_view name = CommandName(command);
-    if (name == "QV52") return TouchLayoutReply(GestureScript::TouchesAt(scriptTime));
-    if (name == "QV7bit") return ArrayLayoutReply(array_.Render(GestureScript::TouchesAt(scriptTime)));
+    if (name == "QV52") return TouchLayoutReply(FingersAt(options_, scriptTime));
+    if (name == "QV7bit") return ArrayLayoutReply(array_.Render(FingersAt(options_, scriptTime)));
     for (std::string_view acknowledged : kAcknowledged) {
         if (name == acknowledged) return std::string(kAcknowledgementReply);
     }

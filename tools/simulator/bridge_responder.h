@@ -20,6 +20,7 @@ class BridgeResponder {
 
   private:
     RawArrayModel array_;
+    SimulatorOptions options_;
 };
 
 }  // namespace nimbra::sim

@@ -9,6 +9,9 @@ namespace nimbra::sim {
 
 namespace {
 
+constexpr int kBaseline8 = 8;
+constexpr int kBaseline16 = 100;
+
 // A finger covers about two cells across, as on a real panel with a few millimetres of pitch.
 constexpr double kFingerSpreadCells = 0.7;
 
@@ -18,11 +21,17 @@ double CellsAcross(int coordinate, int panelRange, int cells) {
 
 }  // namespace
 
-RawArrayModel::RawArrayModel(int columns, int rows, int sampleWidth, std::uint32_t seed)
+int MaxNoiseAmplitude(int sampleWidth) {
+    return sampleWidth == 1 ? INT8_MAX - kBaseline8 : INT16_MAX - kBaseline16;
+}
+
+RawArrayModel::RawArrayModel(int columns, int rows, int sampleWidth, std::uint32_t seed, int noiseAmplitude)
     : columns_(columns),
       rows_(rows),
-      baseline_(sampleWidth == 1 ? 8 : 100),
-      noiseAmplitude_(sampleWidth == 1 ? 3 : 12),
+      baseline_(sampleWidth == 1 ? kBaseline8 : kBaseline16),
+      noiseAmplitude_(noiseAmplitude >= 0 ? std::min(noiseAmplitude, MaxNoiseAmplitude(sampleWidth))
+                      : sampleWidth == 1  ? 3
+                                          : 12),
       fingerPeak_(sampleWidth == 1 ? 100 : 1500),
       lowest_(sampleWidth == 1 ? INT8_MIN : INT16_MIN),
       highest_(sampleWidth == 1 ? INT8_MAX : INT16_MAX),

@@ -9,11 +9,15 @@
 
 namespace nimbra::sim {
 
+// The largest noise that keeps an untouched sample within the sample width's range.
+int MaxNoiseAmplitude(int sampleWidth);
+
 // What the sensor array reads: a flat baseline with a little noise, and a bump under every finger.
 // Values stay within the range of the sample width, so they travel unchanged in 8 or 16 bits.
 class RawArrayModel {
   public:
-    RawArrayModel(int columns, int rows, int sampleWidth, std::uint32_t seed);
+    // A noise amplitude below 0 takes the sample width's own.
+    RawArrayModel(int columns, int rows, int sampleWidth, std::uint32_t seed, int noiseAmplitude = -1);
 
     // The array, row by row, for fingers at these panel coordinates. Each call draws fresh noise.
     const std::vector<std::int32_t>& Render(std::span<const TouchPoint> touches);

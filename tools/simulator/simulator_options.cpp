@@ -5,6 +5,7 @@
 #include "link/reply_assembler.h"
 #include "tools/simulator/bridge_replies.h"
 #include "tools/simulator/gesture_script.h"
+#include "tools/simulator/raw_array_model.h"
 #include "tools/simulator/uart_frame_payloads.h"
 
 namespace nimbra::sim {
@@ -19,6 +20,16 @@ std::string OptionsProblem(const SimulatorOptions& options) {
     }
     if (options.sampleWidth != 1 && options.sampleWidth != 2) return "the sample width must be 1 or 2 bytes";
     if (options.bytesPerSecond < 0) return "the byte rate must not be negative";
+    if (options.noiseAmplitude > MaxNoiseAmplitude(options.sampleWidth)) {
+        return "the noise must be at most " + std::to_string(MaxNoiseAmplitude(options.sampleWidth)) +
+               " at this sample width";
+    }
+    if (options.fingers == FingerPlay::Fixed &&
+        (options.fixedFinger.x < 0 || options.fixedFinger.x >= kPanelWidth || options.fixedFinger.y < 0 ||
+         options.fixedFinger.y >= kPanelHeight)) {
+        return "the finger must lie on the " + std::to_string(kPanelWidth) + " x " +
+               std::to_string(kPanelHeight) + " panel";
+    }
     const std::size_t cells =
         static_cast<std::size_t>(options.columns) * static_cast<std::size_t>(options.rows);
     if (cells > static_cast<std::size_t>(kRawArrayCells)) {
@@ -36,6 +47,18 @@ std::string OptionsProblem(const SimulatorOptions& options) {
                " array does not fit in one bridge reply";
     }
     return {};
+}
+
+std::vector<TouchPoint> FingersAt(const SimulatorOptions& options, std::chrono::nanoseconds elapsed) {
+    switch (options.fingers) {
+        case FingerPlay::None:
+            return {};
+        case FingerPlay::Fixed:
+            return {options.fixedFinger};
+        case FingerPlay::Script:
+            break;
+    }
+    return GestureScript::TouchesAt(elapsed);
 }
 
 }  // namespace nimbra::sim

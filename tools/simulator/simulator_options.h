@@ -1,9 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "link/acquisition_state.h"
 
 namespace nimbra::sim {
+
+// What the simulated fingers do: the looping gesture script, nothing, or rest on one spot.
+enum class FingerPlay { Script, None, Fixed };
 
 enum class SimulatorProtocol {
     Uart,    // the touch controller streams binary frames after "r"
@@ -20,7 +27,15 @@ struct SimulatorOptions {
     std::uint32_t seed = 1;
     // Caps the stream's byte rate (a pseudo-terminal ignores the baud rate); 0 leaves it uncapped.
     int bytesPerSecond = 0;
+    // The sensor noise: every sample is the baseline plus a whole number drawn evenly from
+    // -noise … +noise. Below 0: the sample width's own (3 for 8-bit samples, 12 for 16-bit).
+    int noiseAmplitude = -1;
+    FingerPlay fingers = FingerPlay::Script;
+    TouchPoint fixedFinger{};  // panel coordinates, with FingerPlay::Fixed
 };
+
+// The fingers on the panel at this time since the device started.
+std::vector<TouchPoint> FingersAt(const SimulatorOptions& options, std::chrono::nanoseconds elapsed);
 
 // The largest frame rate the pacing can keep to on an ordinary machine.
 inline constexpr int kMaxFramesPerSecond = 2000;

@@ -10,7 +10,8 @@ namespace nimbra::sim {
 UartStream::UartStream(const SimulatorOptions& options)
     : shape_{options.columns, options.rows, options.sampleWidth},
       touch3D_(options.touch3D),
-      array_(options.columns, options.rows, options.sampleWidth, options.seed) {}
+      array_(options.columns, options.rows, options.sampleWidth, options.seed, options.noiseAmplitude),
+      options_(options) {}
 
 std::optional<char> UartStream::Receive(std::uint8_t byte) {
     if (!std::isalpha(byte)) return std::nullopt;
@@ -28,7 +29,7 @@ std::vector<std::uint8_t> UartStream::NextFrame(std::chrono::nanoseconds scriptT
         introductionDue_ = false;
         return EncodeFrame(IntroductionPayload(sequence, shape_));
     }
-    const std::vector<TouchPoint> touches = GestureScript::TouchesAt(scriptTime);
+    const std::vector<TouchPoint> touches = FingersAt(options_, scriptTime);
     return EncodeFrame(MeasurementPayload(sequence, shape_, array_.Render(touches), touches, touch3D_));
 }
 

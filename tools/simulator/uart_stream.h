@@ -31,6 +31,7 @@ class UartStream {
     ArrayShape shape_;
     bool touch3D_;
     RawArrayModel array_;
+    SimulatorOptions options_;
     bool streaming_ = false;
     bool introductionDue_ = false;
     std::uint32_t nextSequence_ = 0;
