@@ -76,6 +76,7 @@ class FrameDecoder::Walk {
                 .numPoints;
         const int declaredPoints = Byte(value);
         const bool store = declaredPoints != 0 || previousWithPoints != 0;
+        Count(counters_.touchReports);
         if (declaredPoints > kMaxTouchPoints) Count(counters_.touchReportsCut);
         const int points = std::min(declaredPoints, kMaxTouchPoints);
         const std::uint8_t aux = Byte(value + 1);
@@ -135,6 +136,7 @@ class FrameDecoder::Walk {
                     cell[column] = static_cast<std::int16_t>(Word(at));
             }
         }
+        Count(counters_.blocksStored);
     }
 
     void DeviceMessage(std::size_t value, std::size_t length) {

@@ -29,6 +29,9 @@ struct DecoderCounters {
     std::atomic<std::uint64_t> touchReportsCut{0};   // more than ten points
     std::atomic<std::uint64_t> blocksRejected{0};    // window outside the raw array
     std::atomic<std::uint64_t> recordsTruncated{0};  // value running past the end of the payload
+    // What was taken in, so that a reader of recordings can tell which frames carried what.
+    std::atomic<std::uint64_t> blocksStored{0};  // raw-array blocks written into the state
+    std::atomic<std::uint64_t> touchReports{0};  // touch reports, with or without points
 };
 
 // Walks frame payloads and updates the acquisition state; echoes each frame's configuration text to the

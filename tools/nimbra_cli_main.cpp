@@ -5,6 +5,8 @@
 #include "tools/decode_command.h"
 #include "tools/exit_codes.h"
 #include "tools/monitor_command.h"
+#include "tools/noise/export_command.h"
+#include "tools/noise/noise_command.h"
 #include "tools/sim_command.h"
 
 namespace {
@@ -17,7 +19,9 @@ void PrintHelp() {
         "\n"
         "commands:\n"
         "  decode FILE.dat [--stats] [--quiet]   decode a recorded packet file and print its console lines\n"
+        "  export FILE.dat --csv OUT             write every array frame and touch report of a file as CSV\n"
         "  monitor --port PORT [options]         run the device on a serial port and print what arrives\n"
+        "  noise IDLE.dat [--touch FILE] [opts]  noise, signal and SNR of every node, with pass/fail\n"
         "  sim [options]                         start a simulated device on a pseudo-terminal and print\n"
         "                                        its path, for monitor or the program to open\n"
         "  help                                  this text\n"
@@ -36,7 +40,9 @@ int main(int argc, char** argv) {
     const std::string_view command = arguments[0];
     const std::span<const std::string_view> rest(arguments.begin() + 1, arguments.end());
     if (command == "decode") return nimbra::cli::RunDecode(rest);
+    if (command == "export") return nimbra::cli::RunExport(rest);
     if (command == "monitor") return nimbra::cli::RunMonitor(rest);
+    if (command == "noise") return nimbra::cli::RunNoise(rest);
     if (command == "sim") return nimbra::cli::RunSim(rest);
     std::fprintf(stderr, "nimbra-cli: unknown command '%.*s' (see nimbra-cli --help)\n",
                  static_cast<int>(command.size()), command.data());

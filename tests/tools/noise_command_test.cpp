@@ -1,0 +1,192 @@
+#include "tools/noise/noise_command.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/frame_format.h"
+#include "link/record_encoder.h"
+#include "tests/support/temp_folder.h"
+#include "tools/noise/export_command.h"
+
+namespace nimbra {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Cells = std::vector<std::int32_t>;
+
+struct CommandResult {
+    int exitCode = 0;
+    std::string out;
+    std::string err;
+};
+
+template <typename Command>
+CommandResult RunCommand(Command command, const std::vector<std::string>& arguments) {
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    CommandResult result;
+    result.exitCode = command(views);
+    result.out = ::testing::internal::GetCapturedStdout();
+    result.err = ::testing::internal::GetCapturedStderr();
+    return result;
+}
+
+// A recording of a 2 × 2 window at column 1, row 0 of a 4 × 3 array of 16-bit samples, one frame per
+// entry, each carrying its geometry and samples as the device sends them.
+class Recording {
+  public:
+    Recording& Frame(const Cells& cells, int columns = 2, int rows = 2) {
+        Append(EncodeFrame(
+            RecordEncoder().Geometry(2, 4, 3, 1, 0, columns, rows).RawArrayBlock(cells, 2).Take()));
+        return *this;
+    }
+    Recording& Touch(const std::vector<TouchPoint>& points) {
+        Append(EncodeFrame(RecordEncoder().TouchReport(points, true).Take()));
+        return *this;
+    }
+    Recording& Message(std::string_view text) {
+        Append(EncodeFrame(RecordEncoder().Message(text).Take()));
+        return *this;
+    }
+    void Save(const std::filesystem::path& file) const { testing::WriteBytes(file, bytes_); }
+
+  private:
+    void Append(const Bytes& frame) { bytes_.insert(bytes_.end(), frame.begin(), frame.end()); }
+    Bytes bytes_;
+};
+
+class NoiseCommandTest : public ::testing::Test {
+  protected:
+    NoiseCommandTest() {
+        // Node (0, 1) swings by 4, node (0, 2) by 2, the second row is still.
+        Recording()
+            .Frame({102, 201, 300, 400})
+            .Message("between frames")
+            .Frame({98, 199, 300, 400})
+            .Frame({102, 201, 300, 400})
+            .Frame({98, 199, 300, 400})
+            .Save(idle);
+        // The finger rests on (0, 1): +50 there, +10 beside it.
+        Recording().Frame({150, 210, 300, 400}).Frame({150, 210, 300, 400}).Save(touched);
+    }
+    std::string Path(const std::string& name) const { return (folder / name).string(); }
+
+    testing::TempFolder folder;
+    std::string idle = Path("idle.dat");
+    std::string touched = Path("touched.dat");
+};
+
+TEST_F(NoiseCommandTest, ExitCodeGivesTheVerdictAndFailingNodesAreListed) {
+    Recording().Message("no array here").Save(folder / "empty.dat");
+    Recording().Frame({1, 2}, 2, 1).Save(folder / "other.dat");
+    testing::WriteBytes(folder / "garbage.dat", Bytes{0x55, 0x66, 0x77});
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* text;  // in standard output for 0 and 1, in standard error for 2
+    };
+    const std::vector<Case> cases = {
+        {{idle}, 0, "idle frames: 4 used of 4 with array samples"},
+        {{idle, "--max-noise", "4"}, 0, "PASS: all 4 nodes"},
+        // Two frames with the same samples are two frames.
+        {{idle, "--touch", touched}, 0, "touched frames: 2 used of 2 with array samples"},
+        {{idle, "--max-noise", "3"},
+         1,
+         "FAIL: 1 of 4 nodes\n  row 0 column 1: noise 4 peak-to-peak above 3\n"},
+        {{idle, "--touch", touched, "--min-snr", "12.5"}, 0, "PASS"},
+        {{idle, "--touch", touched, "--min-snr", "13"}, 1, "  row 0 column 1: SNR 12.50 below 13\n"},
+        {{idle, "--skip", "3", "--frames", "1", "--max-noise", "0"},
+         0,
+         "1 used of 4 with array samples, 3 skipped"},
+        {{Path("missing.dat")}, 2, "cannot open idle recording"},
+        {{Path("empty.dat")}, 2, "no frames with array samples in"},
+        {{Path("garbage.dat")}, 2, "no frames with array samples in"},
+        {{idle, "--skip", "4"}, 2, "--skip passes all 4 array frames"},
+        {{idle, "--touch", Path("other.dat")}, 2, "the touched recording's geometry (16-bit, window 2 × 1"},
+        {{idle, "--touch", Path("missing.dat")}, 2, "cannot open touched recording"},
+        {{idle, "--min-snr", "3"}, 2, "--min-snr needs a touched recording"},
+        {{idle, "--frames", "0"}, 2, "--frames takes a whole number from 1"},
+        {{idle, "--loud"}, 2, "unexpected argument '--loud'"},
+        {{}, 2, "the first argument is the idle recording"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult result = RunCommand(cli::RunNoise, c.arguments);
+        const std::string& where = c.exitCode == 2 ? result.err : result.out;
+        EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(c.arguments) << result.err;
+        EXPECT_NE(where.find(c.text), std::string::npos) << ::testing::PrintToString(c.arguments) << "\n"
+                                                         << result.out << result.err;
+    }
+}
+
+TEST_F(NoiseCommandTest, CsvFileHoldsEveryNodeAndNothingElseIsLeftBehind) {
+    const std::string csv = Path("noise.csv");
+    const CommandResult result = RunCommand(cli::RunNoise, {idle, "--touch", touched, "--csv", csv});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(testing::ReadText(csv),
+              "row,column,baseline,noise_pp,noise_rms,signal,snr,snr_db\n"
+              "0,1,100.000,4,2.000,50.000,12.500,21.94\n"
+              "0,2,200.000,2,1.000,10.000,5.000,13.98\n"
+              "1,1,300.000,0,0.000,0.000,,\n"
+              "1,2,400.000,0,0.000,0.000,,\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 3);
+}
+
+TEST_F(NoiseCommandTest, ACsvThatCannotBeWrittenIsUnusableAndLeavesNoFile) {
+    const CommandResult result = RunCommand(cli::RunNoise, {idle, "--csv", Path("no-such-folder/noise.csv")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
+}
+
+TEST_F(NoiseCommandTest, ExportWritesOneNamedRowPerArrayOrTouchFrame) {
+    Recording()
+        .Frame({1, -2, 3, 4})
+        .Message("skipped")
+        .Touch({{10, 20, 30}, {40, 50, 60}})
+        .Frame({5, 6}, 2, 1)
+        .Save(folder / "mixed.dat");
+    const std::string csv = Path("export.csv");
+    const CommandResult result = RunCommand(cli::RunExport, {Path("mixed.dat"), "--csv", csv});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::string noPoints;
+    for (int point = 0; point < kMaxTouchPoints; ++point) noPoints += ",,,";
+    std::string header =
+        "frame,sample_width,columns,rows,column_offset,row_offset,window_columns,window_rows,touch_count";
+    for (int point = 1; point <= kMaxTouchPoints; ++point) {
+        const std::string n = std::to_string(point);
+        header += ",x" + n + ",y" + n + ",z" + n;
+    }
+    header += ",r0c1,r0c2,r1c1,r1c2\n";
+    const std::string expected = header + "1,2,4,3,1,0,2,2," + noPoints + ",1,-2,3,4\n" +  //
+                                 "3,,,,,,,,2,10,20,30,40,50,60" + noPoints.substr(6) + "\n" +
+                                 "4,2,4,3,1,0,2,1," + noPoints + ",5,6\n";
+    EXPECT_EQ(testing::ReadText(csv), expected);
+}
+
+TEST_F(NoiseCommandTest, ExportRefusesUnusableInput) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* errorText;
+    };
+    Recording().Message("nothing").Save(folder / "empty.dat");
+    const std::vector<Case> cases = {
+        {{Path("missing.dat"), "--csv", Path("out.csv")}, 2, "cannot open"},
+        {{Path("empty.dat"), "--csv", Path("out.csv")}, 2, "no frames with array samples or touch reports"},
+        {{idle}, 1, "--csv OUT is needed"},
+        {{idle, "--csv"}, 1, "--csv needs a value"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult result = RunCommand(cli::RunExport, c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(c.arguments);
+        EXPECT_NE(result.err.find(c.errorText), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.csv"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 3);
+}
+
+}  // namespace
+}  // namespace nimbra

@@ -1,0 +1,173 @@
+#include "tools/noise/export_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "tools/exit_codes.h"
+#include "tools/noise/array_frame_source.h"
+#include "tools/noise/replacing_file.h"
+#include "tools/option_reader.h"
+
+namespace nimbra::cli {
+
+namespace {
+
+struct ExportOptions {
+    std::string file;
+    std::string csvFile;
+};
+
+void Refuse(const std::string& reason) {
+    std::fprintf(stderr, "nimbra-cli export: %s\n", reason.c_str());
+}
+
+std::optional<ExportOptions> ParseOptions(std::span<const std::string_view> arguments) {
+    if (arguments.empty() || arguments.front().starts_with("-")) {
+        Refuse("the first argument is the packet file (see nimbra-cli export --help)");
+        return std::nullopt;
+    }
+    ExportOptions options;
+    options.file = arguments.front();
+    OptionReader reader("export", arguments.subspan(1));
+    while (reader.Next()) {
+        if (reader.Is("--csv")) {
+            options.csvFile = reader.Text();
+        } else {
+            reader.Unknown();
+        }
+    }
+    if (reader.Failed()) return std::nullopt;
+    if (options.csvFile.empty()) {
+        Refuse("--csv OUT is needed (see nimbra-cli export --help)");
+        return std::nullopt;
+    }
+    return options;
+}
+
+// The value columns are named after the first array frame's window; nullopt when the file has none.
+std::optional<ArrayGeometry> FirstArrayGeometry(const std::string& file) {
+    noise::ArrayFrameSource source;
+    if (!source.Open(file)) return std::nullopt;
+    const noise::SourceFrame* frame = source.Next();
+    if (!frame) return std::nullopt;
+    return frame->geometry;
+}
+
+std::string Header(const std::optional<ArrayGeometry>& geometry) {
+    std::string header =
+        "frame,sample_width,columns,rows,column_offset,row_offset,window_columns,window_rows,touch_count";
+    for (int point = 1; point <= kMaxTouchPoints; ++point) {
+        const std::string n = std::to_string(point);
+        header += ",x" + n + ",y" + n + ",z" + n;
+    }
+    if (geometry) {
+        for (int row = 0; row < geometry->arrayWindowRows; ++row)
+            for (int column = 0; column < geometry->arrayWindowColumns; ++column)
+                header += ",r" + std::to_string(geometry->arrayRowOffset + row) + "c" +
+                          std::to_string(geometry->arrayColumnOffset + column);
+    }
+    return header + '\n';
+}
+
+void AppendRow(std::string& line, const noise::SourceFrame& frame) {
+    line = std::to_string(frame.frameNumber);
+    const ArrayGeometry& g = frame.geometry;
+    if (frame.carriedArray) {
+        for (int value : {g.arraySampleWidth, g.arrayColumns, g.arrayRows, g.arrayColumnOffset,
+                          g.arrayRowOffset, g.arrayWindowColumns, g.arrayWindowRows})
+            line += ',' + std::to_string(value);
+    } else {
+        line += ",,,,,,,";
+    }
+    if (frame.carriedTouch) {
+        line += ',' + std::to_string(frame.touch.numPoints);
+        for (int point = 0; point < kMaxTouchPoints; ++point) {
+            if (point < frame.touch.numPoints) {
+                const TouchPoint& p = frame.touch.points[static_cast<std::size_t>(point)];
+                line += ',' + std::to_string(p.x) + ',' + std::to_string(p.y) + ',' + std::to_string(p.z);
+            } else {
+                line += ",,,";
+            }
+        }
+    } else {
+        line += ',';
+        for (int point = 0; point < kMaxTouchPoints; ++point) line += ",,,";
+    }
+    for (const std::int32_t value : frame.cells) line += ',' + std::to_string(value);
+    line += '\n';
+}
+
+}  // namespace
+
+void PrintExportHelp() {
+    std::printf(
+        "usage: nimbra-cli export FILE.dat --csv OUT\n"
+        "\n"
+        "Decodes a recorded packet file and writes one CSV line for every frame that carried array\n"
+        "samples or a touch report, for analysis in other tools. The columns:\n"
+        "\n"
+        "  frame                      the frame's number in the file, from 1\n"
+        "  sample_width ... window_rows  the geometry: bytes per sample, array columns and rows, the\n"
+        "                             window's column and row offsets and its columns and rows\n"
+        "                             (empty when the frame carried no array samples)\n"
+        "  touch_count, x1,y1,z1 ... x10,y10,z10  the touch report's points (empty when the frame\n"
+        "                             carried none; z is 0 for 2D reports)\n"
+        "  rROWcCOLUMN ...            every raw value of the window, row by row, named after the first\n"
+        "                             array frame's window\n"
+        "\n"
+        "Rows whose geometry differs from the first array frame's hold a different number of values.\n"
+        "The file is written beside OUT and renamed into place when complete.\n"
+        "\n"
+        "Exit codes: 0 done, 1 bad arguments, 2 the file cannot be read, holds no array samples or touch\n"
+        "reports, or OUT cannot be written.\n");
+}
+
+int RunExport(std::span<const std::string_view> arguments) {
+    if (AsksForHelp(arguments)) {
+        PrintExportHelp();
+        return kExitOk;
+    }
+    const std::optional<ExportOptions> options = ParseOptions(arguments);
+    if (!options) return kExitUsage;
+
+    noise::ArrayFrameSource source(noise::ArrayFrameSource::Yield::ArrayOrTouchFrames);
+    if (!source.Open(options->file)) {
+        Refuse("cannot open '" + options->file + "': " + std::strerror(errno));
+        return kExitFileError;
+    }
+    noise::ReplacingFile csv;
+    if (!csv.Open(options->csvFile) || !csv.Write(Header(FirstArrayGeometry(options->file)))) {
+        Refuse(csv.Error());
+        return kExitFileError;
+    }
+    std::uint64_t rows = 0;
+    std::string line;
+    while (const noise::SourceFrame* frame = source.Next()) {
+        AppendRow(line, *frame);
+        if (!csv.Write(line)) {
+            Refuse(csv.Error());
+            return kExitFileError;
+        }
+        ++rows;
+    }
+    if (source.ReadFailed()) {
+        Refuse("reading '" + options->file + "' failed part way");
+        return kExitFileError;
+    }
+    if (rows == 0) {
+        Refuse("no frames with array samples or touch reports in '" + options->file + "'");
+        return kExitFileError;
+    }
+    if (!csv.Commit()) {
+        Refuse(csv.Error());
+        return kExitFileError;
+    }
+    std::printf("%llu frames written to %s\n", static_cast<unsigned long long>(rows),
+                options->csvFile.c_str());
+    return kExitOk;
+}
+
+}  // namespace nimbra::cli

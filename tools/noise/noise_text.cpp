@@ -1,0 +1,125 @@
+#include "tools/noise/noise_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace nimbra::noise {
+
+namespace {
+
+void Append(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void Append(std::string& text, const char* format, ...) {
+    char line[256];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    if (length > 0) text.append(line, static_cast<std::size_t>(std::min<int>(length, sizeof line - 1)));
+}
+
+std::string Fixed(const std::optional<double>& value, const char* format, const char* absent) {
+    if (!value) return absent;
+    if (std::isinf(*value)) return *value > 0 ? "inf" : "-inf";
+    char text[64];
+    std::snprintf(text, sizeof text, format, *value);
+    return text;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 == 1) return upper;
+    const double lower =
+        *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+    return (lower + upper) / 2;
+}
+
+void AppendCounts(std::string& text, const char* name, const FrameCounts& counts) {
+    Append(text, "%s frames: %llu used of %llu with array samples", name,
+           static_cast<unsigned long long>(counts.used), static_cast<unsigned long long>(counts.seen));
+    if (counts.skipped) Append(text, ", %llu skipped", static_cast<unsigned long long>(counts.skipped));
+    if (counts.beyondLimit)
+        Append(text, ", %llu beyond --frames", static_cast<unsigned long long>(counts.beyondLimit));
+    if (counts.otherGeometry)
+        Append(text, ", %llu left out: their geometry differs from the first used frame",
+               static_cast<unsigned long long>(counts.otherGeometry));
+    text += '\n';
+}
+
+}  // namespace
+
+std::string NoiseTable(const NoiseReport& report) {
+    std::string text;
+    AppendCounts(text, "idle", report.idle);
+    if (report.touched) AppendCounts(text, "touched", *report.touched);
+    const ArrayGeometry& g = report.geometry;
+    Append(text,
+           "geometry: %d-bit samples, array %d columns × %d rows, window %d × %d at column %d, row %d\n",
+           g.arraySampleWidth * 8, g.arrayColumns, g.arrayRows, g.arrayWindowColumns, g.arrayWindowRows,
+           g.arrayColumnOffset, g.arrayRowOffset);
+    std::vector<double> pp;
+    std::vector<double> rms;
+    for (const NodeFigures& node : report.nodes) {
+        pp.push_back(static_cast<double>(node.noisePp));
+        rms.push_back(node.noiseRms);
+    }
+    Append(text, "median noise: %.1f peak-to-peak, %.3f RMS over %zu nodes\n", Median(pp), Median(rms),
+           report.nodes.size());
+    if (report.touched) {
+        const auto under =
+            std::ranges::count_if(report.nodes, [](const NodeFigures& n) { return n.underFinger; });
+        Append(text, "under the finger: %lld nodes (signal at least half of the largest)\n",
+               static_cast<long long>(under));
+    }
+
+    std::vector<const NodeFigures*> worst;
+    for (const NodeFigures& node : report.nodes) worst.push_back(&node);
+    const std::size_t shown = std::min<std::size_t>(worst.size(), kWorstNodesShown);
+    std::partial_sort(worst.begin(), worst.begin() + static_cast<std::ptrdiff_t>(shown), worst.end(),
+                      [](const NodeFigures* a, const NodeFigures* b) {
+                          if (a->noisePp != b->noisePp) return a->noisePp > b->noisePp;
+                          return a->noiseRms > b->noiseRms;
+                      });
+    Append(text, "worst nodes by noise:\n  row column   baseline  noise_pp  noise_rms");
+    if (report.touched) text += "     signal      snr   snr_db";
+    text += '\n';
+    for (std::size_t n = 0; n < shown; ++n) {
+        const NodeFigures& node = *worst[n];
+        Append(text, "  %3d %6d %10.1f %9lld %10.3f", node.row, node.column, node.baseline,
+               static_cast<long long>(node.noisePp), node.noiseRms);
+        if (report.touched)
+            Append(text, " %10.1f %8s %8s%s", node.signal, Fixed(node.snr, "%.2f", "n/a").c_str(),
+                   Fixed(node.snrDb, "%.1f", "n/a").c_str(), node.underFinger ? "  under the finger" : "");
+        text += '\n';
+    }
+    return text;
+}
+
+std::string NoiseCsv(const NoiseReport& report) {
+    std::string text = "row,column,baseline,noise_pp,noise_rms,signal,snr,snr_db\n";
+    for (const NodeFigures& node : report.nodes) {
+        Append(text, "%d,%d,%.3f,%lld,%.3f,", node.row, node.column, node.baseline,
+               static_cast<long long>(node.noisePp), node.noiseRms);
+        if (report.touched)
+            Append(text, "%.3f,%s,%s", node.signal, Fixed(node.snr, "%.3f", "").c_str(),
+                   Fixed(node.snrDb, "%.2f", "").c_str());
+        else
+            text += ",,";
+        text += '\n';
+    }
+    return text;
+}
+
+std::string FailureList(const std::vector<NodeFailure>& failures) {
+    std::string text;
+    for (const NodeFailure& failure : failures)
+        Append(text, "  row %d column %d: %s\n", failure.row, failure.column, failure.reason.c_str());
+    return text;
+}
+
+}  // namespace nimbra::noise
