@@ -130,6 +130,7 @@ TEST_F(FrameDecoderTest, CutsATouchReportToTenPoints) {
     EXPECT_EQ(data.touchHistory[0].points[9].z, 9);
     EXPECT_EQ(data.historyWriteIndex, 1);
     EXPECT_EQ(decoder.Counters().touchReportsCut, 1u);
+    EXPECT_EQ(decoder.Counters().touchReports, 1u);
 }
 
 TEST_F(FrameDecoderTest, GeometryRecordSetsWindowAndOffsetsByItsLength) {
@@ -169,6 +170,7 @@ TEST_F(FrameDecoderTest, RawBlockFillsOnlyItsWindow) {
     EXPECT_EQ(written, (std::vector<int>{47, 48, 49, 50, 68, 69, 70, 71, 89, 90, 91, 92}));
     EXPECT_EQ(data.rawArray[47], -1);
     EXPECT_EQ(data.rawArray[92], 127);
+    EXPECT_EQ(decoder.Counters().blocksStored, 1u);
 }
 
 TEST_F(FrameDecoderTest, SamplesAreSignedInBothWidths) {
@@ -201,6 +203,7 @@ TEST_F(FrameDecoderTest, BlocksThatDoNotFitTheArrayOrHaveNoKnownWidthChangeNothi
             << c.name;
     }
     EXPECT_EQ(decoder.Counters().blocksRejected, 2u);
+    EXPECT_EQ(decoder.Counters().blocksStored, 0u) << "a block that stored nothing is not counted as stored";
 }
 
 TEST_F(FrameDecoderTest, ABlockAtTheVeryEndOfTheArrayIsAccepted) {
