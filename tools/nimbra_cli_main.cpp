@@ -5,6 +5,7 @@
 #include "tools/decode_command.h"
 #include "tools/exit_codes.h"
 #include "tools/monitor_command.h"
+#include "tools/noise/compare_command.h"
 #include "tools/noise/export_command.h"
 #include "tools/noise/noise_command.h"
 #include "tools/sim_command.h"
@@ -18,6 +19,7 @@ void PrintHelp() {
         "The headless side of NIMBRA, the touch-controller evaluation tool.\n"
         "\n"
         "commands:\n"
+        "  compare A.dat B.dat [opts]            how every node's noise changed between two recordings\n"
         "  decode FILE.dat [--stats] [--quiet]   decode a recorded packet file and print its console lines\n"
         "  export FILE.dat --csv OUT             write every array frame and touch report of a file as CSV\n"
         "  monitor --port PORT [options]         run the device on a serial port and print what arrives\n"
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     }
     const std::string_view command = arguments[0];
     const std::span<const std::string_view> rest(arguments.begin() + 1, arguments.end());
+    if (command == "compare") return nimbra::cli::RunCompare(rest);
     if (command == "decode") return nimbra::cli::RunDecode(rest);
     if (command == "export") return nimbra::cli::RunExport(rest);
     if (command == "monitor") return nimbra::cli::RunMonitor(rest);

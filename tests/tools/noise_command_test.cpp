@@ -6,57 +6,18 @@
 #include <vector>
 
 #include "link/frame_format.h"
-#include "link/record_encoder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/noise_test_recording.h"
 #include "tools/noise/export_command.h"
 
 namespace nimbra {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Cells = std::vector<std::int32_t>;
 
-struct CommandResult {
-    int exitCode = 0;
-    std::string out;
-    std::string err;
-};
-
-template <typename Command>
-CommandResult RunCommand(Command command, const std::vector<std::string>& arguments) {
-    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    CommandResult result;
-    result.exitCode = command(views);
-    result.out = ::testing::internal::GetCapturedStdout();
-    result.err = ::testing::internal::GetCapturedStderr();
-    return result;
-}
-
-// A recording of a 2 × 2 window at column 1, row 0 of a 4 × 3 array of 16-bit samples, one frame per
-// entry, each carrying its geometry and samples as the device sends them.
-class Recording {
-  public:
-    Recording& Frame(const Cells& cells, int columns = 2, int rows = 2) {
-        Append(EncodeFrame(
-            RecordEncoder().Geometry(2, 4, 3, 1, 0, columns, rows).RawArrayBlock(cells, 2).Take()));
-        return *this;
-    }
-    Recording& Touch(const std::vector<TouchPoint>& points) {
-        Append(EncodeFrame(RecordEncoder().TouchReport(points, true).Take()));
-        return *this;
-    }
-    Recording& Message(std::string_view text) {
-        Append(EncodeFrame(RecordEncoder().Message(text).Take()));
-        return *this;
-    }
-    void Save(const std::filesystem::path& file) const { testing::WriteBytes(file, bytes_); }
-
-  private:
-    void Append(const Bytes& frame) { bytes_.insert(bytes_.end(), frame.begin(), frame.end()); }
-    Bytes bytes_;
-};
+using testing::CommandResult;
+using testing::Recording;
+using testing::RunCommand;
 
 class NoiseCommandTest : public ::testing::Test {
   protected:

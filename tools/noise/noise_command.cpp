@@ -1,16 +1,14 @@
 #include "tools/noise/noise_command.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
-#include "tools/noise/array_frame_source.h"
 #include "tools/noise/node_noise.h"
 #include "tools/noise/noise_report.h"
 #include "tools/noise/noise_text.h"
+#include "tools/noise/recording_noise.h"
 #include "tools/noise/replacing_file.h"
 #include "tools/option_reader.h"
 
@@ -68,27 +66,6 @@ std::optional<NoiseOptions> ParseOptions(std::span<const std::string_view> argum
     return options;
 }
 
-// Feeds every array frame of a recording to the statistics; the reason on failure.
-std::optional<std::string> Gather(const std::string& file, const char* name, noise::NodeNoise& statistics) {
-    noise::ArrayFrameSource source;
-    if (!source.Open(file))
-        return "cannot open " + std::string(name) + " recording '" + file + "': " + std::strerror(errno);
-    while (const noise::SourceFrame* frame = source.Next()) statistics.Add(frame->geometry, frame->cells);
-    if (source.ReadFailed()) return "reading '" + file + "' failed part way";
-    if (statistics.FramesSeen() == 0) return "no frames with array samples in '" + file + "'";
-    if (statistics.FramesUsed() == 0)
-        return "no frames of '" + file + "' left to use: --skip passes all " +
-               std::to_string(statistics.FramesSeen()) + " array frames";
-    return std::nullopt;
-}
-
-std::string Describe(const ArrayGeometry& g) {
-    return std::to_string(g.arraySampleWidth * 8) + "-bit, window " + std::to_string(g.arrayWindowColumns) +
-           " × " + std::to_string(g.arrayWindowRows) + " at column " + std::to_string(g.arrayColumnOffset) +
-           ", row " + std::to_string(g.arrayRowOffset) + " of " + std::to_string(g.arrayColumns) + " × " +
-           std::to_string(g.arrayRows);
-}
-
 }  // namespace
 
 void PrintNoiseHelp() {
@@ -131,20 +108,20 @@ int RunNoise(std::span<const std::string_view> arguments) {
     if (!options) return kExitUnusableInput;
 
     noise::NodeNoise idle(options->limits);
-    if (const auto reason = Gather(options->idleFile, "idle", idle)) {
+    if (const auto reason = noise::GatherRecording(options->idleFile, "idle", idle)) {
         Refuse(*reason);
         return kExitUnusableInput;
     }
     std::optional<noise::NodeNoise> touched;
     if (!options->touchedFile.empty()) {
         touched.emplace(options->limits);
-        if (const auto reason = Gather(options->touchedFile, "touched", *touched)) {
+        if (const auto reason = noise::GatherRecording(options->touchedFile, "touched", *touched)) {
             Refuse(*reason);
             return kExitUnusableInput;
         }
         if (!noise::SameGeometry(*idle.Geometry(), *touched->Geometry())) {
-            Refuse("the touched recording's geometry (" + Describe(*touched->Geometry()) +
-                   ") differs from the idle one's (" + Describe(*idle.Geometry()) + ")");
+            Refuse("the touched recording's geometry (" + noise::DescribeGeometry(*touched->Geometry()) +
+                   ") differs from the idle one's (" + noise::DescribeGeometry(*idle.Geometry()) + ")");
             return kExitUnusableInput;
         }
     }

@@ -7,11 +7,7 @@
 
 namespace nimbra::noise {
 
-namespace {
-
-void Append(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-void Append(std::string& text, const char* format, ...) {
+void AppendFormatted(std::string& text, const char* format, ...) {
     char line[256];
     va_list arguments;
     va_start(arguments, format);
@@ -20,6 +16,8 @@ void Append(std::string& text, const char* format, ...) {
     if (length > 0) text.append(line, static_cast<std::size_t>(std::min<int>(length, sizeof line - 1)));
 }
 
+namespace {
+
 std::string Fixed(const std::optional<double>& value, const char* format, const char* absent) {
     if (!value) return absent;
     if (std::isinf(*value)) return *value > 0 ? "inf" : "-inf";
@@ -27,6 +25,8 @@ std::string Fixed(const std::optional<double>& value, const char* format, const 
     std::snprintf(text, sizeof text, format, *value);
     return text;
 }
+
+}  // namespace
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -39,42 +39,45 @@ double Median(std::vector<double> values) {
     return (lower + upper) / 2;
 }
 
-void AppendCounts(std::string& text, const char* name, const FrameCounts& counts) {
-    Append(text, "%s frames: %llu used of %llu with array samples", name,
-           static_cast<unsigned long long>(counts.used), static_cast<unsigned long long>(counts.seen));
-    if (counts.skipped) Append(text, ", %llu skipped", static_cast<unsigned long long>(counts.skipped));
+void AppendFrameCounts(std::string& text, const char* name, const FrameCounts& counts) {
+    AppendFormatted(text, "%s frames: %llu used of %llu with array samples", name,
+                    static_cast<unsigned long long>(counts.used),
+                    static_cast<unsigned long long>(counts.seen));
+    if (counts.skipped)
+        AppendFormatted(text, ", %llu skipped", static_cast<unsigned long long>(counts.skipped));
     if (counts.beyondLimit)
-        Append(text, ", %llu beyond --frames", static_cast<unsigned long long>(counts.beyondLimit));
+        AppendFormatted(text, ", %llu beyond --frames", static_cast<unsigned long long>(counts.beyondLimit));
     if (counts.otherGeometry)
-        Append(text, ", %llu left out: their geometry differs from the first used frame",
-               static_cast<unsigned long long>(counts.otherGeometry));
+        AppendFormatted(text, ", %llu left out: their geometry differs from the first used frame",
+                        static_cast<unsigned long long>(counts.otherGeometry));
     text += '\n';
 }
 
-}  // namespace
+void AppendGeometry(std::string& text, const ArrayGeometry& g) {
+    AppendFormatted(
+        text, "geometry: %d-bit samples, array %d columns × %d rows, window %d × %d at column %d, row %d\n",
+        g.arraySampleWidth * 8, g.arrayColumns, g.arrayRows, g.arrayWindowColumns, g.arrayWindowRows,
+        g.arrayColumnOffset, g.arrayRowOffset);
+}
 
 std::string NoiseTable(const NoiseReport& report) {
     std::string text;
-    AppendCounts(text, "idle", report.idle);
-    if (report.touched) AppendCounts(text, "touched", *report.touched);
-    const ArrayGeometry& g = report.geometry;
-    Append(text,
-           "geometry: %d-bit samples, array %d columns × %d rows, window %d × %d at column %d, row %d\n",
-           g.arraySampleWidth * 8, g.arrayColumns, g.arrayRows, g.arrayWindowColumns, g.arrayWindowRows,
-           g.arrayColumnOffset, g.arrayRowOffset);
+    AppendFrameCounts(text, "idle", report.idle);
+    if (report.touched) AppendFrameCounts(text, "touched", *report.touched);
+    AppendGeometry(text, report.geometry);
     std::vector<double> pp;
     std::vector<double> rms;
     for (const NodeFigures& node : report.nodes) {
         pp.push_back(static_cast<double>(node.noisePp));
         rms.push_back(node.noiseRms);
     }
-    Append(text, "median noise: %.1f peak-to-peak, %.3f RMS over %zu nodes\n", Median(pp), Median(rms),
-           report.nodes.size());
+    AppendFormatted(text, "median noise: %.1f peak-to-peak, %.3f RMS over %zu nodes\n", Median(pp),
+                    Median(rms), report.nodes.size());
     if (report.touched) {
         const auto under =
             std::ranges::count_if(report.nodes, [](const NodeFigures& n) { return n.underFinger; });
-        Append(text, "under the finger: %lld nodes (signal at least half of the largest)\n",
-               static_cast<long long>(under));
+        AppendFormatted(text, "under the finger: %lld nodes (signal at least half of the largest)\n",
+                        static_cast<long long>(under));
     }
 
     std::vector<const NodeFigures*> worst;
@@ -85,16 +88,17 @@ std::string NoiseTable(const NoiseReport& report) {
                           if (a->noisePp != b->noisePp) return a->noisePp > b->noisePp;
                           return a->noiseRms > b->noiseRms;
                       });
-    Append(text, "worst nodes by noise:\n  row column   baseline  noise_pp  noise_rms");
+    AppendFormatted(text, "worst nodes by noise:\n  row column   baseline  noise_pp  noise_rms");
     if (report.touched) text += "     signal      snr   snr_db";
     text += '\n';
     for (std::size_t n = 0; n < shown; ++n) {
         const NodeFigures& node = *worst[n];
-        Append(text, "  %3d %6d %10.1f %9lld %10.3f", node.row, node.column, node.baseline,
-               static_cast<long long>(node.noisePp), node.noiseRms);
+        AppendFormatted(text, "  %3d %6d %10.1f %9lld %10.3f", node.row, node.column, node.baseline,
+                        static_cast<long long>(node.noisePp), node.noiseRms);
         if (report.touched)
-            Append(text, " %10.1f %8s %8s%s", node.signal, Fixed(node.snr, "%.2f", "n/a").c_str(),
-                   Fixed(node.snrDb, "%.1f", "n/a").c_str(), node.underFinger ? "  under the finger" : "");
+            AppendFormatted(text, " %10.1f %8s %8s%s", node.signal, Fixed(node.snr, "%.2f", "n/a").c_str(),
+                            Fixed(node.snrDb, "%.1f", "n/a").c_str(),
+                            node.underFinger ? "  under the finger" : "");
         text += '\n';
     }
     return text;
@@ -103,11 +107,11 @@ std::string NoiseTable(const NoiseReport& report) {
 std::string NoiseCsv(const NoiseReport& report) {
     std::string text = "row,column,baseline,noise_pp,noise_rms,signal,snr,snr_db\n";
     for (const NodeFigures& node : report.nodes) {
-        Append(text, "%d,%d,%.3f,%lld,%.3f,", node.row, node.column, node.baseline,
-               static_cast<long long>(node.noisePp), node.noiseRms);
+        AppendFormatted(text, "%d,%d,%.3f,%lld,%.3f,", node.row, node.column, node.baseline,
+                        static_cast<long long>(node.noisePp), node.noiseRms);
         if (report.touched)
-            Append(text, "%.3f,%s,%s", node.signal, Fixed(node.snr, "%.3f", "").c_str(),
-                   Fixed(node.snrDb, "%.2f", "").c_str());
+            AppendFormatted(text, "%.3f,%s,%s", node.signal, Fixed(node.snr, "%.3f", "").c_str(),
+                            Fixed(node.snrDb, "%.2f", "").c_str());
         else
             text += ",,";
         text += '\n';
@@ -118,7 +122,8 @@ std::string NoiseCsv(const NoiseReport& report) {
 std::string FailureList(const std::vector<NodeFailure>& failures) {
     std::string text;
     for (const NodeFailure& failure : failures)
-        Append(text, "  row %d column %d: %s\n", failure.row, failure.column, failure.reason.c_str());
+        AppendFormatted(text, "  row %d column %d: %s\n", failure.row, failure.column,
+                        failure.reason.c_str());
     return text;
 }
 

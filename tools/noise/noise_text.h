@@ -9,6 +9,15 @@ namespace nimbra::noise {
 
 inline constexpr int kWorstNodesShown = 10;
 
+// printf into the end of text.
+void AppendFormatted(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The middle value; the mean of the two middle values of an even count; 0 for none.
+double Median(std::vector<double> values);
+// "NAME frames: U used of S with array samples, ..." and its line end.
+void AppendFrameCounts(std::string& text, const char* name, const FrameCounts& counts);
+// "geometry: ..." and its line end.
+void AppendGeometry(std::string& text, const ArrayGeometry& geometry);
+
 // For the terminal: frame counts, geometry, medians of the noise and the worst nodes by peak-to-peak.
 std::string NoiseTable(const NoiseReport& report);
 

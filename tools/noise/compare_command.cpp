@@ -1,0 +1,118 @@
+#include "tools/noise/compare_command.h"
+
+#include <climits>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "tools/noise/compare_report.h"
+#include "tools/noise/compare_text.h"
+#include "tools/noise/node_noise.h"
+#include "tools/noise/recording_noise.h"
+#include "tools/noise/replacing_file.h"
+#include "tools/option_reader.h"
+
+namespace nimbra::cli {
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitUnusableInput = 2;
+
+struct CompareOptions {
+    std::string fileA;
+    std::string fileB;
+    std::string csvFile;
+    noise::NodeNoise::Limits limits;
+};
+
+void Refuse(const std::string& reason) {
+    std::fprintf(stderr, "nimbra-cli compare: %s\n", reason.c_str());
+}
+
+std::optional<CompareOptions> ParseOptions(std::span<const std::string_view> arguments) {
+    if (arguments.size() < 2 || arguments[0].starts_with("-") || arguments[1].starts_with("-")) {
+        Refuse("the first two arguments are the recordings A and B (see nimbra-cli compare --help)");
+        return std::nullopt;
+    }
+    CompareOptions options;
+    options.fileA = arguments[0];
+    options.fileB = arguments[1];
+    OptionReader reader("compare", arguments.subspan(2));
+    while (reader.Next()) {
+        if (reader.Is("--csv")) {
+            options.csvFile = reader.Text();
+        } else if (reader.Is("--frames")) {
+            options.limits.maxFrames = static_cast<std::uint64_t>(reader.Integer(1, INT_MAX));
+        } else if (reader.Is("--skip")) {
+            options.limits.skip = static_cast<std::uint64_t>(reader.Integer(0, INT_MAX));
+        } else {
+            reader.Unknown();
+        }
+    }
+    if (reader.Failed()) return std::nullopt;
+    return options;
+}
+
+}  // namespace
+
+void PrintCompareHelp() {
+    std::printf(
+        "usage: nimbra-cli compare A.dat B.dat [--frames N] [--skip N] [--csv FILE]\n"
+        "\n"
+        "Shows what a firmware or hardware change did to the noise of every node. Both recordings are\n"
+        "idle ones (nobody touching the panel), measured as 'nimbra-cli noise' measures them: baseline\n"
+        "(mean), noise peak-to-peak (largest minus smallest value) and RMS noise (standard deviation).\n"
+        "Each node's change is B - A, also in %% of A: n/a when the node is quiet in both, new when it is\n"
+        "quiet in A only. The table lists the largest increases of peak-to-peak noise first, then of RMS.\n"
+        "\n"
+        "Both recordings must have the same geometry (sample width, array and window). Rows and columns\n"
+        "count in the whole array, not in the window.\n"
+        "\n"
+        "  --frames N   use at most N array frames of each recording\n"
+        "  --skip N     ignore the first N array frames of each recording (settling)\n"
+        "  --csv FILE   write one line per node: row,column,baseline_a,baseline_b,noise_pp_a,noise_pp_b,\n"
+        "               pp_change,pp_change_pct,noise_rms_a,noise_rms_b,rms_change,rms_change_pct\n"
+        "\n"
+        "Exit codes: 0 done, 2 unusable input: a bad option, a file that cannot be read, no array frames,\n"
+        "or recordings whose geometries differ.\n");
+}
+
+int RunCompare(std::span<const std::string_view> arguments) {
+    if (AsksForHelp(arguments)) {
+        PrintCompareHelp();
+        return kExitDone;
+    }
+    const std::optional<CompareOptions> options = ParseOptions(arguments);
+    if (!options) return kExitUnusableInput;
+
+    noise::NodeNoise a(options->limits);
+    noise::NodeNoise b(options->limits);
+    for (const auto& [file, name, statistics] :
+         {std::tuple{&options->fileA, "A", &a}, std::tuple{&options->fileB, "B", &b}}) {
+        if (const auto reason = noise::GatherRecording(*file, name, *statistics)) {
+            Refuse(*reason);
+            return kExitUnusableInput;
+        }
+    }
+    if (!noise::SameGeometry(*a.Geometry(), *b.Geometry())) {
+        Refuse("the recordings cannot be compared: B's geometry (" + noise::DescribeGeometry(*b.Geometry()) +
+               ") differs from A's (" + noise::DescribeGeometry(*a.Geometry()) + ")");
+        return kExitUnusableInput;
+    }
+
+    const noise::CompareReport report = noise::BuildCompareReport(a, b);
+    const std::string table = noise::CompareTable(report);
+    std::fwrite(table.data(), 1, table.size(), stdout);
+    std::fflush(stdout);
+    if (!options->csvFile.empty()) {
+        noise::ReplacingFile csv;
+        if (!csv.Open(options->csvFile) || !csv.Write(noise::CompareCsv(report)) || !csv.Commit()) {
+            Refuse(csv.Error());
+            return kExitUnusableInput;
+        }
+    }
+    return kExitDone;
+}
+
+}  // namespace nimbra::cli
