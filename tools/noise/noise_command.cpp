@@ -6,8 +6,10 @@
 #include <string>
 
 #include "tools/noise/node_noise.h"
+#include "tools/noise/noise_heat_map.h"
 #include "tools/noise/noise_report.h"
 #include "tools/noise/noise_text.h"
+#include "tools/noise/png_file.h"
 #include "tools/noise/recording_noise.h"
 #include "tools/noise/replacing_file.h"
 #include "tools/option_reader.h"
@@ -25,6 +27,7 @@ struct NoiseOptions {
     std::string idleFile;
     std::string touchedFile;
     std::string csvFile;
+    std::string pngFile;
     noise::NodeNoise::Limits limits;
     noise::Thresholds thresholds;
 };
@@ -46,6 +49,8 @@ std::optional<NoiseOptions> ParseOptions(std::span<const std::string_view> argum
             options.touchedFile = reader.Text();
         } else if (reader.Is("--csv")) {
             options.csvFile = reader.Text();
+        } else if (reader.Is("--png")) {
+            options.pngFile = reader.Text();
         } else if (reader.Is("--frames")) {
             options.limits.maxFrames = static_cast<std::uint64_t>(reader.Integer(1, INT_MAX));
         } else if (reader.Is("--skip")) {
@@ -66,12 +71,21 @@ std::optional<NoiseOptions> ParseOptions(std::span<const std::string_view> argum
     return options;
 }
 
+// The reason on failure; no file is left behind then.
+std::optional<std::string> WriteHeatMap(const noise::NoiseReport& report, const std::string& file) {
+    const std::optional<std::string> png = noise::EncodePng(noise::DrawNoiseHeatMap(report));
+    if (!png) return "cannot write '" + file + "': the array is too large for a heat map";
+    noise::ReplacingFile out;
+    if (!out.Open(file) || !out.Write(*png) || !out.Commit()) return out.Error();
+    return std::nullopt;
+}
+
 }  // namespace
 
 void PrintNoiseHelp() {
     std::printf(
         "usage: nimbra-cli noise IDLE.dat [--touch TOUCHED.dat] [--frames N] [--skip N] [--csv FILE]\n"
-        "                        [--max-noise N] [--min-snr X]\n"
+        "                        [--png FILE] [--max-noise N] [--min-snr X]\n"
         "\n"
         "Measures every node of the sensor array from recorded packet files. Over the frames of the idle\n"
         "recording (nobody touching the panel) each node gets its baseline (mean), its noise peak-to-peak\n"
@@ -91,6 +105,11 @@ void PrintNoiseHelp() {
         "  --skip N         ignore the first N array frames of each recording (settling)\n"
         "  --csv FILE       write one line per node: row,column,baseline,noise_pp,noise_rms,signal,snr,\n"
         "                   snr_db (the last three empty without --touch, an n/a SNR empty too)\n"
+        "  --png FILE       draw a heat map: one square per node, rows from the top and columns from\n"
+        "                   the left, white for 0 to full red for the largest value, with a colour\n"
+        "                   scale from 0 to that value beneath; it shows the noise peak-to-peak, or\n"
+        "                   the SNR with --touch, and frames the 10 noisiest nodes (with --touch the\n"
+        "                   10 nodes under the finger with the lowest SNR) in black\n"
         "  --max-noise N    a node fails when its noise peak-to-peak is above N\n"
         "  --min-snr X      a node under the finger fails when its SNR is below X (needs --touch)\n"
         "\n"
@@ -133,6 +152,12 @@ int RunNoise(std::span<const std::string_view> arguments) {
         noise::ReplacingFile csv;
         if (!csv.Open(options->csvFile) || !csv.Write(noise::NoiseCsv(report)) || !csv.Commit()) {
             Refuse(csv.Error());
+            return kExitUnusableInput;
+        }
+    }
+    if (!options->pngFile.empty()) {
+        if (const auto reason = WriteHeatMap(report, options->pngFile)) {
+            Refuse(*reason);
             return kExitUnusableInput;
         }
     }
