@@ -14,11 +14,13 @@
 #include <QSlider>
 #include <QTimer>
 
+#include "app/dialog_units.h"
 #include "app/frameless_window.h"
 #include "assets/view_backgrounds.h"
 #include "settings/settings_location.h"
 #include "views/array/array_grid.h"
 #include "views/array/overlay_painter.h"
+#include "views/array/rgb_qcolor.h"
 
 namespace nimbra {
 
@@ -27,18 +29,6 @@ namespace {
 constexpr int kCloseWaitMs = 200;
 constexpr int kCornerSize = 5;
 const QColor kLabelColour(50, 50, 50);
-
-// The window is laid out in dialog units of its 8-point dialog font, whose base units are 6 × 13
-// pixels: a unit is 6/4 pixels across and 13/8 pixels down.
-QRect DialogRect(int x, int y, int width, int height) {
-    const auto across = [](int units) { return units * 6 / 4; };
-    const auto down = [](int units) { return units * 13 / 8; };
-    return {across(x), down(y), across(width), down(height)};
-}
-
-QColor ToQColor(Rgb colour) {
-    return {colour.red, colour.green, colour.blue};
-}
 
 Rgb ToRgb(const QColor& colour) {
     return {static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
@@ -83,7 +73,7 @@ C2Array::C2Array(QWidget& owner, ViewServices services, ArrayViewDialogs dialogs
       trace_(std::make_unique<TouchTrace>()) {
     setObjectName("arrayView");
     setWindowTitle("ARRAY");
-    setFixedSize(DialogRect(0, 0, 584, 311).size());
+    setFixedSize(SmallDialogRect(0, 0, 584, 311).size());
     MoveByBody(*this);
     // The dialog units are those of a narrow 8-point face; our wider one fits the same boxes at 7. Set
     // through a style sheet, as the main window's sheet, which this window inherits, decides fonts.
@@ -115,7 +105,7 @@ std::uint64_t C2Array::PaintCount() const {
 
 void C2Array::BuildControls() {
     auto* group = new QGroupBox("  Data  ", this);
-    group->setGeometry(DialogRect(7, 7, 88, 209));
+    group->setGeometry(SmallDialogRect(7, 7, 88, 209));
     group->setStyleSheet(
         "QGroupBox { background: transparent; } "
         "QGroupBox::title { color: rgb(255,50,50); background: rgb(222,222,222); }");
@@ -152,59 +142,60 @@ void C2Array::BuildControls() {
         return widget;
     };
 
-    label("Min            Max", DialogRect(27, 16, 50, 8));
-    minBox_ = edit("minBox", DialogRect(17, 24, 33, 12), Qt::AlignCenter);
-    maxBox_ = edit("maxBox", DialogRect(52, 24, 33, 12), Qt::AlignCenter);
+    label("Min            Max", SmallDialogRect(27, 16, 50, 8));
+    minBox_ = edit("minBox", SmallDialogRect(17, 24, 33, 12), Qt::AlignCenter);
+    maxBox_ = edit("maxBox", SmallDialogRect(52, 24, 33, 12), Qt::AlignCenter);
     colourRange_ = new QSlider(Qt::Horizontal, this);
     colourRange_->setObjectName("colourRange");
-    colourRange_->setGeometry(DialogRect(15, 39, 74, 11));
+    colourRange_->setGeometry(SmallDialogRect(15, 39, 74, 11));
     colourRange_->setTickPosition(QSlider::NoTicks);
-    label("Default :", DialogRect(19, 52, 30, 8));
-    defaultBox_ = edit("defaultBox", DialogRect(49, 50, 38, 13), Qt::AlignLeft | Qt::AlignVCenter);
-    peakBox_ = check("PEAK (Show Max)", "peakBox", DialogRect(15, 66, 74, 10));
-    jitterBox_ = check("JITTER", "jitterBox", DialogRect(15, 77, 34, 10));
-    jitterFigure_ = edit("jitterFigure", DialogRect(54, 76, 24, 11), Qt::AlignRight | Qt::AlignVCenter);
-    label("dB", DialogRect(79, 78, 12, 8));
-    averageButton_ = button("AVRAGE", "averageButton", DialogRect(15, 88, 35, 13));
-    averageFigure_ = edit("averageFigure", DialogRect(54, 89, 24, 11), Qt::AlignRight | Qt::AlignVCenter);
+    label("Default :", SmallDialogRect(19, 52, 30, 8));
+    defaultBox_ = edit("defaultBox", SmallDialogRect(49, 50, 38, 13), Qt::AlignLeft | Qt::AlignVCenter);
+    peakBox_ = check("PEAK (Show Max)", "peakBox", SmallDialogRect(15, 66, 74, 10));
+    jitterBox_ = check("JITTER", "jitterBox", SmallDialogRect(15, 77, 34, 10));
+    jitterFigure_ = edit("jitterFigure", SmallDialogRect(54, 76, 24, 11), Qt::AlignRight | Qt::AlignVCenter);
+    label("dB", SmallDialogRect(79, 78, 12, 8));
+    averageButton_ = button("AVRAGE", "averageButton", SmallDialogRect(15, 88, 35, 13));
+    averageFigure_ =
+        edit("averageFigure", SmallDialogRect(54, 89, 24, 11), Qt::AlignRight | Qt::AlignVCenter);
 
-    whiteMinusBox_ = check("White-up (-) Color", "whiteMinusBox", DialogRect(15, 105, 74, 10));
-    invertBox_ = check("Invert Color", "invertBox", DialogRect(15, 114, 74, 10));
-    xGraphBox_ = check("X-Graph", "xGraphBox", DialogRect(15, 126, 74, 10));
-    yGraphBox_ = check("Y-Graph", "yGraphBox", DialogRect(15, 136, 74, 10));
-    xBarBox_ = check("X-Bar", "xBarBox", DialogRect(15, 148, 74, 10));
-    yBarBox_ = check("Y-Bar", "yBarBox", DialogRect(15, 158, 74, 10));
-    drawingBox_ = check("Drawing", "drawingBox", DialogRect(15, 170, 74, 10));
-    axisBox_ = check("Display Axis", "axisBox", DialogRect(15, 180, 74, 10));
-    channelsBox_ = check("Display Channels", "channelsBox", DialogRect(15, 191, 74, 10));
-    guideBox_ = check("Guide", "guideBox", DialogRect(15, 203, 37, 10));
-    guideSizeBox_ = edit("guideSizeBox", DialogRect(49, 202, 24, 11), Qt::AlignRight | Qt::AlignVCenter);
+    whiteMinusBox_ = check("White-up (-) Color", "whiteMinusBox", SmallDialogRect(15, 105, 74, 10));
+    invertBox_ = check("Invert Color", "invertBox", SmallDialogRect(15, 114, 74, 10));
+    xGraphBox_ = check("X-Graph", "xGraphBox", SmallDialogRect(15, 126, 74, 10));
+    yGraphBox_ = check("Y-Graph", "yGraphBox", SmallDialogRect(15, 136, 74, 10));
+    xBarBox_ = check("X-Bar", "xBarBox", SmallDialogRect(15, 148, 74, 10));
+    yBarBox_ = check("Y-Bar", "yBarBox", SmallDialogRect(15, 158, 74, 10));
+    drawingBox_ = check("Drawing", "drawingBox", SmallDialogRect(15, 170, 74, 10));
+    axisBox_ = check("Display Axis", "axisBox", SmallDialogRect(15, 180, 74, 10));
+    channelsBox_ = check("Display Channels", "channelsBox", SmallDialogRect(15, 191, 74, 10));
+    guideBox_ = check("Guide", "guideBox", SmallDialogRect(15, 203, 37, 10));
+    guideSizeBox_ = edit("guideSizeBox", SmallDialogRect(49, 202, 24, 11), Qt::AlignRight | Qt::AlignVCenter);
 
     constexpr std::array<int, 3> kRuleRows{223, 237, 251};
     for (int rule = 0; rule < 3; ++rule) {
         const QString name = QString("Rule%1").arg(rule + 1);
-        ruleButtons_[rule] = button(name, "", DialogRect(7, kRuleRows[rule], 27, 13));
+        ruleButtons_[rule] = button(name, "", SmallDialogRect(7, kRuleRows[rule], 27, 13));
         ruleButtons_[rule]->setObjectName(QString("rule%1Button").arg(rule + 1));
         ruleButtons_[rule]->setFlat(true);
         ruleBoxes_[rule] =
-            edit("", DialogRect(35, kRuleRows[rule], 26, 13), Qt::AlignLeft | Qt::AlignVCenter);
+            edit("", SmallDialogRect(35, kRuleRows[rule], 26, 13), Qt::AlignLeft | Qt::AlignVCenter);
         ruleBoxes_[rule]->setObjectName(QString("rule%1Box").arg(rule + 1));
         ruleLists_[rule] = new QComboBox(this);
         ruleLists_[rule]->setObjectName(QString("rule%1List").arg(rule + 1));
-        ruleLists_[rule]->setGeometry(DialogRect(61, kRuleRows[rule], 35, 13));
+        ruleLists_[rule]->setGeometry(SmallDialogRect(61, kRuleRows[rule], 35, 13));
     }
 
-    startButton_ = button("START", "startButton", DialogRect(7, 270, 44, 15));
-    clearButton_ = button("CLEAR", "clearButton", DialogRect(51, 271, 44, 15));
-    saveButton_ = button("SAVE", "saveButton", DialogRect(7, 284, 44, 15));
-    closeButton_ = button("X", "closeButton", DialogRect(564, 5, 14, 13));
-    infoBox_ = edit("infoBox", DialogRect(99, 7, 245, 12), Qt::AlignLeft | Qt::AlignVCenter);
+    startButton_ = button("START", "startButton", SmallDialogRect(7, 270, 44, 15));
+    clearButton_ = button("CLEAR", "clearButton", SmallDialogRect(51, 271, 44, 15));
+    saveButton_ = button("SAVE", "saveButton", SmallDialogRect(7, 284, 44, 15));
+    closeButton_ = button("X", "closeButton", SmallDialogRect(564, 5, 14, 13));
+    infoBox_ = edit("infoBox", SmallDialogRect(99, 7, 245, 12), Qt::AlignLeft | Qt::AlignVCenter);
     for (QLineEdit* figure : {minBox_, maxBox_, jitterFigure_, averageFigure_, infoBox_})
         figure->setReadOnly(true);
 
     grid_ = new ArrayGrid(this);
     grid_->setObjectName("arrayGrid");
-    grid_->setGeometry(DialogRect(99, 24, 478, 278));
+    grid_->setGeometry(SmallDialogRect(99, 24, 478, 278));
     grid_->SetAfterPaintHook([this](QPainter& painter) { DrawOverlay(painter); });
 
     screenTick_ = new QTimer(this);

@@ -15,14 +15,11 @@
 
 #include "views/array/overlay_batches.h"
 #include "views/array/overlay_plan.h"
+#include "views/array/rgb_qcolor.h"
 
 namespace nimbra {
 
 namespace {
-
-QColor ToQColor(Rgb colour) {
-    return QColor(colour.red, colour.green, colour.blue);
-}
 
 // Wide pens end and join round, as the device tool's pens do; the width-1 guide pen looks the same
 // with any cap.

@@ -18,11 +18,13 @@
 #include <algorithm>
 #include <ctime>
 
+#include "app/dialog_units.h"
 #include "app/frameless_window.h"
 #include "assets/fonts.h"
 #include "assets/view_backgrounds.h"
 #include "link/i2c_values.h"
 #include "settings/settings_location.h"
+#include "views/array/rgb_qcolor.h"
 #include "views/channel/bmp_file.h"
 #include "views/channel/c_memo_edit_dlg.h"
 #include "views/channel/c_text_progress_ctrl.h"
@@ -44,14 +46,6 @@ const QColor kLabelColour(60, 60, 60);
 constexpr std::array<const char*, 4> kRangeKeys{"MAX_RANGE1", "MAX_RANGE2", "MAX_RANGE3", "MAX_RANGE4"};
 constexpr std::array<const char*, 4> kGroupLabels{"01~08", "09~16", "17~24", "25~32"};
 
-// The window is laid out in dialog units of its 8-point dialog font, whose base units are 6 × 13
-// pixels: a unit is 6/4 pixels across and 13/8 pixels down.
-QRect DialogRect(int x, int y, int width, int height) {
-    const auto across = [](int units) { return units * 6 / 4; };
-    const auto down = [](int units) { return units * 13 / 8; };
-    return {across(x), down(y), across(width), down(height)};
-}
-
 // Channels 0-15 fill the left column and 16-31 the right, each column in two blocks of eight rows.
 QRect BarRect(int channel) {
     constexpr int kColumnLeft[2] = {86, 257};
@@ -61,11 +55,7 @@ QRect BarRect(int channel) {
     const int column = channel / 16;
     const int block = channel % 16 / kGroupSize;
     const int row = channel % kGroupSize;
-    return DialogRect(kColumnLeft[column], kFirstRow + block * kBlockPitch + row * kRowPitch, 157, 14);
-}
-
-QColor ToQColor(Rgb colour) {
-    return {colour.red, colour.green, colour.blue};
+    return SmallDialogRect(kColumnLeft[column], kFirstRow + block * kBlockPitch + row * kRowPitch, 157, 14);
 }
 
 // The outer frame of a window at `tile` on the screen whose top-left corner is `origin`.
@@ -110,7 +100,7 @@ CDataDlg::CDataDlg(QWidget& owner, ViewServices services, ChannelViewDialogs dia
           ChannelSources{services_.state, services_.declaredLength, services_.settings})) {
     setObjectName("channelView");
     setWindowTitle("DATA");
-    setFixedSize(DialogRect(0, 0, 421, 288).size());
+    setFixedSize(SmallDialogRect(0, 0, 421, 288).size());
     MoveByBody(*this);
     // The dialog units are those of a narrow 8-point face; our wider one fits the same boxes at 7. Set
     // through a style sheet, as the main window's sheet, which this window inherits, decides fonts.
@@ -181,28 +171,28 @@ void CDataDlg::BuildControls() {
         return widget;
     };
 
-    closeButton_ = button("X", "closeButton", DialogRect(404, 4, 14, 12));
+    closeButton_ = button("X", "closeButton", SmallDialogRect(404, 4, 14, 12));
     // Enter anywhere in the view acts as X.
     closeButton_->setDefault(true);
-    hexBox_ = check("Show Hex", "hexBox", DialogRect(5, 18, 78, 15));
-    rawBox_ = check("&RAW", "rawBox", DialogRect(5, 35, 78, 15));
-    deltaBox_ = check("CH. Delta", "deltaBox", DialogRect(5, 52, 78, 15));
+    hexBox_ = check("Show Hex", "hexBox", SmallDialogRect(5, 18, 78, 15));
+    rawBox_ = check("&RAW", "rawBox", SmallDialogRect(5, 35, 78, 15));
+    deltaBox_ = check("CH. Delta", "deltaBox", SmallDialogRect(5, 52, 78, 15));
 
-    group("  Conditions  ", DialogRect(5, 72, 78, 72), "rgb(205,205,205)");
+    group("  Conditions  ", SmallDialogRect(5, 72, 78, 72), "rgb(205,205,205)");
     for (int group = 0; group < 4; ++group) {
-        label(kGroupLabels[group], DialogRect(11, 86 + 14 * group, 28, 10));
+        label(kGroupLabels[group], SmallDialogRect(11, 86 + 14 * group, 28, 10));
         rangeEdits_[group] =
-            edit(QString("range%1Edit").arg(group + 1), DialogRect(40, 85 + 14 * group, 38, 12));
+            edit(QString("range%1Edit").arg(group + 1), SmallDialogRect(40, 85 + 14 * group, 38, 12));
     }
 
-    group("  Graph", DialogRect(5, 148, 78, 98), "rgb(160,160,160)");
+    group("  Graph", SmallDialogRect(5, 148, 78, 98), "rgb(160,160,160)");
     constexpr std::array<const char*, 6> kGraphLabels{"Width", "Height", "dMin", "dMax", "xMax", "Limit"};
     constexpr std::array<const char*, 6> kGraphEditNames{"widthEdit",   "heightEdit", "dataMinEdit",
                                                          "dataMaxEdit", "xMaxEdit",   "limitEdit"};
     std::array<QLineEdit*, 6> graphEdits{};
     for (int row = 0; row < 6; ++row) {
-        label(kGraphLabels[row], DialogRect(11, 162 + 14 * row, 28, 10));
-        graphEdits[row] = edit(kGraphEditNames[row], DialogRect(40, 161 + 14 * row, 38, 12));
+        label(kGraphLabels[row], SmallDialogRect(11, 162 + 14 * row, 28, 10));
+        graphEdits[row] = edit(kGraphEditNames[row], SmallDialogRect(40, 161 + 14 * row, 38, 12));
     }
     widthEdit_ = graphEdits[0];
     heightEdit_ = graphEdits[1];
@@ -213,10 +203,10 @@ void CDataDlg::BuildControls() {
     xMaxEdit_->setMaxLength(kGraphTextCapacity - 1);
     limitEdit_->setMaxLength(kGraphTextCapacity - 1);
 
-    clearButton_ = button("Clear", "clearButton", DialogRect(5, 252, 38, 14));
-    captureButton_ = button("Capture", "captureButton", DialogRect(45, 252, 38, 14));
-    pauseButton_ = button("PAUSE", "pauseButton", DialogRect(5, 269, 38, 14));
-    startButton_ = button("START", "startButton", DialogRect(45, 269, 38, 14));
+    clearButton_ = button("Clear", "clearButton", SmallDialogRect(5, 252, 38, 14));
+    captureButton_ = button("Capture", "captureButton", SmallDialogRect(45, 252, 38, 14));
+    pauseButton_ = button("PAUSE", "pauseButton", SmallDialogRect(5, 269, 38, 14));
+    startButton_ = button("START", "startButton", SmallDialogRect(45, 269, 38, 14));
 
     for (int channel = 0; channel < kChannelCount; ++channel) {
         const QRect area = BarRect(channel);

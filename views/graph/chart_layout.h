@@ -61,6 +61,7 @@ struct ChartLayout {
 
 // Lays out a chart of the given client size. With an empty Y range (one point, or all magnitudes
 // equal) the points sit on the plot's vertical centre.
-ChartLayout LayoutChart(const ChartStyle& style, int clientWidth, int clientHeight, const ChartSnapshot& series);
+ChartLayout LayoutChart(const ChartStyle& style, int clientWidth, int clientHeight,
+                        const ChartSnapshot& series);
 
 }  // namespace nimbra

@@ -10,12 +10,10 @@
 #include <array>
 #include <vector>
 
+#include "views/array/rgb_qcolor.h"
+
 namespace nimbra {
 namespace {
-
-QColor ToQColor(Rgb colour) {
-    return QColor(colour.red, colour.green, colour.blue);
-}
 
 // Black text on an opaque white box, as a label covers whatever lies under it.
 void DrawBoxedText(QPainter& painter, const QFontMetrics& metrics, const QString& text, int width, int left,

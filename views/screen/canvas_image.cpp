@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "views/array/rgb_qcolor.h"
+
 namespace nimbra {
 
 namespace {
@@ -17,10 +19,6 @@ constexpr int kBorderWidth = 2;
 constexpr int kLargestSprite = 64;
 constexpr int kLargestSpritePen = 16;
 constexpr std::size_t kMostSprites = 512;
-
-QColor ToQColor(Rgb colour) {
-    return {colour.red, colour.green, colour.blue};
-}
 
 QSize WindowSizeFor(int width, int height) {
     return {std::clamp(width + kWindowExtraWidth, 1, kLargestWindowSide),

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <utility>
 
+#include "app/dialog_units.h"
 #include "views/screen/history_rows.h"
 
 namespace nimbra {
@@ -32,14 +33,6 @@ constexpr const char* kStateHeading = "STATE";
 constexpr int kColumnCount = static_cast<int>(kFixedColumns.size()) + 1;
 // What the fixed columns take of the list's width; STATE gets the rest.
 constexpr int kFixedColumnsWidth = 562;
-
-// The window is laid out in dialog units of its 8-point dialog font, whose base units are 6 × 13
-// pixels: a unit is 6/4 pixels across and 13/8 pixels down.
-QRect DialogRect(int x, int y, int width, int height) {
-    const auto across = [](int units) { return units * 6 / 4; };
-    const auto down = [](int units) { return units * 13 / 8; };
-    return {across(x), down(y), across(width), down(height)};
-}
 
 const std::string& Field(const HistoryRecord& record, int column) {
     switch (column) {
@@ -159,7 +152,7 @@ CHistoryDlg::CHistoryDlg(QWidget* owner, std::function<void()> clearOwnersBox, s
     setObjectName("historyDialog");
     setWindowTitle("History");
     setModal(false);
-    setFixedSize(DialogRect(0, 0, 429, 292).size());
+    setFixedSize(SmallDialogRect(0, 0, 429, 292).size());
     // The dialog units are those of a narrow 8-point face; our wider one fits the same boxes at 7. Set
     // through a style sheet, as an owner's sheet, which this window inherits, decides fonts.
     setStyleSheet("QWidget { font: 7pt \"DejaVu Sans\"; }");
@@ -178,7 +171,7 @@ void CHistoryDlg::BuildControls() {
     model_ = new HistoryTableModel(this);
     list_ = new QTableView(this);
     list_->setObjectName("historyList");
-    list_->setGeometry(DialogRect(7, 7, 415, 256));
+    list_->setGeometry(SmallDialogRect(7, 7, 415, 256));
     list_->setModel(model_);
     list_->setItemDelegate(new HistoryCellPainter(list_));
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -195,19 +188,19 @@ void CHistoryDlg::BuildControls() {
 
     toFileBox_ = new QCheckBox("to file", this);
     toFileBox_->setObjectName("toFileBox");
-    toFileBox_->setGeometry(DialogRect(7, 271, 50, 12));
+    toFileBox_->setGeometry(SmallDialogRect(7, 271, 50, 12));
     connect(toFileBox_, &QCheckBox::clicked, this, &CHistoryDlg::OnToFileClicked);
 
     auto* clear = new QPushButton("CLEAR", this);
     clear->setObjectName("clearButton");
-    clear->setGeometry(DialogRect(310, 269, 50, 14));
+    clear->setGeometry(SmallDialogRect(310, 269, 50, 14));
     // Enter means EXIT, wherever the focus is.
     clear->setAutoDefault(false);
     connect(clear, &QPushButton::clicked, this, &CHistoryDlg::OnClear);
 
     auto* exit = new QPushButton("EXIT", this);
     exit->setObjectName("exitButton");
-    exit->setGeometry(DialogRect(372, 269, 50, 14));
+    exit->setGeometry(SmallDialogRect(372, 269, 50, 14));
     exit->setDefault(true);
     connect(exit, &QPushButton::clicked, this, &CHistoryDlg::OnExit);
 
