@@ -50,14 +50,7 @@ std::vector<std::vector<std::string>> WorstRows(const std::string& table) {
 class CompareCommandTest : public ::testing::Test {
   protected:
     CompareCommandTest() {
-        // Node (0, 1) swings by 4, node (0, 2) by 2, the second row is still.
-        Recording()
-            .Frame({102, 201, 300, 400})
-            .Message("between frames")
-            .Frame({98, 199, 300, 400})
-            .Frame({102, 201, 300, 400})
-            .Frame({98, 199, 300, 400})
-            .Save(before);
+        testing::SwingingRecording().Save(before);
         // The same baselines; (0, 1) as before, (0, 2) three times as noisy, (1, 1) noisy where it was
         // still, (1, 2) still in both.
         Recording().Frame({102, 203, 301, 400}).Frame({98, 197, 299, 400}).Save(after);

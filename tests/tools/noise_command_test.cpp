@@ -22,14 +22,7 @@ using testing::RunCommand;
 class NoiseCommandTest : public ::testing::Test {
   protected:
     NoiseCommandTest() {
-        // Node (0, 1) swings by 4, node (0, 2) by 2, the second row is still.
-        Recording()
-            .Frame({102, 201, 300, 400})
-            .Message("between frames")
-            .Frame({98, 199, 300, 400})
-            .Frame({102, 201, 300, 400})
-            .Frame({98, 199, 300, 400})
-            .Save(idle);
+        testing::SwingingRecording().Save(idle);
         // The finger rests on (0, 1): +50 there, +10 beside it.
         Recording().Frame({150, 210, 300, 400}).Frame({150, 210, 300, 400}).Save(touched);
     }

@@ -60,4 +60,15 @@ class Recording {
     std::vector<std::uint8_t> bytes_;
 };
 
+// Four frames of a 2 x 2 array whose node (0, 1) swings by 4 and node (0, 2) by 2, with a message
+// between the first two; the second row is still.
+inline Recording SwingingRecording() {
+    return Recording()
+        .Frame({102, 201, 300, 400})
+        .Message("between frames")
+        .Frame({98, 199, 300, 400})
+        .Frame({102, 201, 300, 400})
+        .Frame({98, 199, 300, 400});
+}
+
 }  // namespace nimbra::testing
