@@ -22,7 +22,10 @@ std::string_view ProtocolName(sim::SimulatorProtocol protocol) {
     return protocol == sim::SimulatorProtocol::Uart ? "UART" : "bridge";
 }
 
-// "X,Y" in panel coordinates, or "none".
+// Longer than any run anyone waits for, and far from overflowing the clock's nanoseconds.
+constexpr double kMaxLandingSeconds = 1e6;
+
+// "X,Y" in panel coordinates, optionally "@S" for the seconds before the finger lands, or "none".
 void ReadFinger(OptionReader& reader, sim::SimulatorOptions& options) {
     const std::string text = reader.Text();
     if (reader.Failed()) return;
@@ -32,16 +35,25 @@ void ReadFinger(OptionReader& reader, sim::SimulatorOptions& options) {
     }
     int x = 0;
     int y = 0;
+    double landsAfter = 0;
     const char* end = text.data() + text.size();
     const auto [afterX, xError] = std::from_chars(text.data(), end, x);
     const bool comma = xError == std::errc() && afterX != end && *afterX == ',';
-    const auto [afterY, yError] = comma ? std::from_chars(afterX + 1, end, y)
-                                        : std::from_chars_result{afterX, std::errc::invalid_argument};
+    auto [afterY, yError] = comma ? std::from_chars(afterX + 1, end, y)
+                                  : std::from_chars_result{afterX, std::errc::invalid_argument};
+    if (yError == std::errc() && afterY != end && *afterY == '@') {
+        const auto [afterSeconds, secondsError] = std::from_chars(afterY + 1, end, landsAfter);
+        const bool inRange = secondsError == std::errc() && landsAfter >= 0 && landsAfter <= kMaxLandingSeconds;
+        afterY = afterSeconds;
+        if (!inRange) yError = std::errc::invalid_argument;
+    }
     if (!comma || yError != std::errc() || afterY != end) {
-        reader.Fail("--finger takes X,Y or none, not '" + text + "'");
+        reader.Fail("--finger takes X,Y, X,Y@SECONDS or none, not '" + text + "'");
         return;
     }
     options.fingers = sim::FingerPlay::Fixed;
+    options.fingerLands = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(landsAfter));
     options.fixedFinger = {static_cast<std::int16_t>(std::clamp(x, -1, sim::kPanelWidth)),
                            static_cast<std::int16_t>(std::clamp(y, -1, sim::kPanelHeight)), 0};
 }
@@ -76,6 +88,8 @@ void PrintSimHelp() {
         "                           untouched node's peak-to-peak noise is 2N\n"
         "  --finger X,Y|none        one finger resting at panel point X,Y (0-799, 0-479), or no finger,\n"
         "                           instead of the looping play\n"
+        "  --finger X,Y@S           the same finger, landing S seconds after the device starts: an idle\n"
+        "                           stretch, then a touched one (for 'nimbra-cli noise --touch-live')\n"
         "\n"
         "Exit codes: 0 stopped by a signal, 1 bad arguments, 2 no pseudo-terminal could be opened.\n",
         sim::kMaxFramesPerSecond);

@@ -69,6 +69,9 @@ TEST(FingersAt, FollowTheScriptRestOnOneSpotOrStayAway) {
         EXPECT_EQ(fingers[0].x, 120);
         EXPECT_EQ(fingers[0].y, 300);
     }
+    options.fingerLands = time;
+    EXPECT_TRUE(FingersAt(options, time - std::chrono::nanoseconds(1)).empty());
+    EXPECT_EQ(FingersAt(options, time).size(), 1u);
 }
 
 TEST(RawArrayModel, AFingerRaisesTheCellUnderItAndLeavesDistantCellsAlone) {

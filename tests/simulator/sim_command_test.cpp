@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ TEST(ParseSimArguments, TakesANoiseLevelAndARestingFingerOrNone) {
     EXPECT_EQ(options->fingers, sim::FingerPlay::Fixed);
     EXPECT_EQ(options->fixedFinger.x, 100);
     EXPECT_EQ(options->fixedFinger.y, 200);
+    EXPECT_EQ(options->fingerLands, std::chrono::nanoseconds(0));
+    options = Parse({"--finger", "300,40@2.5"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->fixedFinger.x, 300);
+    EXPECT_EQ(options->fingerLands, std::chrono::milliseconds(2500));
     options = Parse({"--finger", "none"});
     ASSERT_TRUE(options);
     EXPECT_EQ(options->fingers, sim::FingerPlay::None);
@@ -86,6 +92,10 @@ TEST(ParseSimArguments, RefusesWhatItCannotUse) {
         {"--finger", "-5,10"},
         {"--finger", "10,99999999999"},
         {"--finger", "10,"},
+        {"--finger", "10,20@"},
+        {"--finger", "10,20@-1"},
+        {"--finger", "10,20@1e300"},
+        {"--finger", "10,20@1s"},
     };
     for (const auto& arguments : cases) EXPECT_FALSE(Parse(arguments)) << arguments.front();
 }

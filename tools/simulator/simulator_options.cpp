@@ -54,6 +54,7 @@ std::vector<TouchPoint> FingersAt(const SimulatorOptions& options, std::chrono::
         case FingerPlay::None:
             return {};
         case FingerPlay::Fixed:
+            if (elapsed < options.fingerLands) return {};
             return {options.fixedFinger};
         case FingerPlay::Script:
             break;

@@ -32,6 +32,9 @@ struct SimulatorOptions {
     int noiseAmplitude = -1;
     FingerPlay fingers = FingerPlay::Script;
     TouchPoint fixedFinger{};  // panel coordinates, with FingerPlay::Fixed
+    // With FingerPlay::Fixed: the panel stays untouched until this time after the device started, so
+    // one run gives an idle stretch and then a touched one.
+    std::chrono::nanoseconds fingerLands{0};
 };
 
 // The fingers on the panel at this time since the device started.
