@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+
+#include "link/port_permission_advice.h"
 
 namespace nimbra {
 
@@ -93,11 +96,14 @@ std::string DeviceLocation(const std::string& portName) {
 
 // Qt reports a port held by someone else (its lock file, or the terminal's exclusive mode) as a
 // permission error, the same as a device the user may not open at all; the file's permissions tell
-// the two apart.
+// the two apart. A user refused the device itself is told how to get access: Qt's reason alone leaves
+// a newcomer stuck.
 std::string OpenFailure(const QSerialPort& port, const std::string& location) {
-    if (port.error() == QSerialPort::PermissionError && ::access(location.c_str(), R_OK | W_OK) == 0)
-        return "the port is in use by another program";
-    return port.errorString().toStdString();
+    const std::string reason = port.errorString().toStdString();
+    if (port.error() != QSerialPort::PermissionError) return reason;
+    if (::access(location.c_str(), R_OK | W_OK) == 0) return "the port is in use by another program";
+    const std::optional<DeviceFileAccess> access = ReadDeviceFileAccess(location);
+    return access ? reason + ".\n" + PermissionAdvice(*access) : reason;
 }
 
 class QtLinkThread final : public LinkThread {
