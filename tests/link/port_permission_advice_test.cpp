@@ -27,6 +27,10 @@ struct AdviceCase {
     const char* advice;
 };
 
+void PrintTo(const AdviceCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class PermissionAdviceTest : public ::testing::TestWithParam<AdviceCase> {};
 
 TEST_P(PermissionAdviceTest, SaysWhatWouldLetTheUserIn) {
