@@ -147,6 +147,7 @@ class FrameDecoder::Walk {
     }
 
     void Geometry(std::size_t value, std::size_t length) {
+        Count(counters_.geometryRecords);
         ArrayGeometry& g = data_.geometry;
         g.arraySampleWidth = Byte(value);
         g.arrayColumns = Byte(value + 1);

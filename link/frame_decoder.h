@@ -32,6 +32,7 @@ struct DecoderCounters {
     // What was taken in, so that a reader of recordings can tell which frames carried what.
     std::atomic<std::uint64_t> blocksStored{0};  // raw-array blocks written into the state
     std::atomic<std::uint64_t> touchReports{0};  // touch reports, with or without points
+    std::atomic<std::uint64_t> geometryRecords{0};
 };
 
 // Walks frame payloads and updates the acquisition state; echoes each frame's configuration text to the

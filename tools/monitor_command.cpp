@@ -1,40 +1,26 @@
 #include "tools/monitor_command.h"
 
-#include <QCoreApplication>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "diag/console_log.h"
 #include "link/device_link.h"
 #include "link/qt_serial_port.h"
-#include "link/run_controller.h"
 #include "tools/exit_codes.h"
 #include "tools/option_reader.h"
+#include "tools/port_run.h"
 #include "tools/printable_console_sink.h"
 
 namespace nimbra::cli {
 
 namespace {
 
-std::atomic<bool> interrupted{false};
-
-void OnSignal(int) {
-    interrupted = true;
-}
-
 struct MonitorOptions {
-    std::string port;
-    int baudRate = 115200;
-    Protocol protocol = Protocol::Uart;
-    int model = 0;
+    PortSettings port;
     std::string recordFile;
     double durationSeconds = 0;  // 0: until interrupted
     bool stats = false;
@@ -53,11 +39,7 @@ void PrintHelp() {
         "Received bytes dropped because the receive queue was full are reported once on standard error\n"
         "and counted as lost bytes by --stats; the run goes on.\n"
         "\n"
-        "  --port PORT        the serial device, e.g. /dev/ttyUSB0 or ttyUSB0, or the path that\n"
-        "                     'nimbra-cli sim' prints\n"
-        "  --baud RATE        line speed (default 115200)\n"
-        "  --protocol NAME    uart (default), i2c10 or i2c7 (bridge board, 10- or 7-bit addressing)\n"
-        "  --model N          model list index for the bridge's set-device command (default 0)\n"
+        "%s"
         "  --record FILE.dat  record every received frame to a packet file\n"
         "  --duration SECONDS stop after this long\n"
         "  --stats            at the end print frames, bytes, bad frames, dropped frames, lost bytes and\n"
@@ -65,31 +47,16 @@ void PrintHelp() {
         "\n"
         "Exit codes: 0 the run ended after --duration or on Ctrl-C/SIGTERM, 1 bad arguments, 2 the\n"
         "recording file cannot be created, 3 the port could not be opened or failed during the run, or the\n"
-        "bridge board stopped answering.\n");
+        "bridge board stopped answering.\n",
+        kPortOptionsHelp);
 }
 
 std::optional<MonitorOptions> ParseOptions(std::span<const std::string_view> arguments) {
     MonitorOptions options;
     OptionReader reader("monitor", arguments);
     while (reader.Next()) {
-        if (reader.Is("--port")) {
-            options.port = reader.Text();
-        } else if (reader.Is("--baud")) {
-            options.baudRate = reader.Integer(1, 4000000);
-        } else if (reader.Is("--protocol")) {
-            const std::string name = reader.Text();
-            if (name == "uart") {
-                options.protocol = Protocol::Uart;
-            } else if (name == "i2c10") {
-                options.protocol = Protocol::I2c10Bit;
-            } else if (name == "i2c7") {
-                options.protocol = Protocol::I2c7Bit;
-            } else {
-                reader.Fail("--protocol takes uart, i2c10 or i2c7");
-            }
-        } else if (reader.Is("--model")) {
-            options.model = reader.Integer(0, 100);
-        } else if (reader.Is("--record")) {
+        if (ReadPortOption(reader, options.port)) continue;
+        if (reader.Is("--record")) {
             options.recordFile = reader.Text();
         } else if (reader.Is("--duration")) {
             options.durationSeconds = reader.Number(0.0, 1e7);
@@ -99,50 +66,10 @@ std::optional<MonitorOptions> ParseOptions(std::span<const std::string_view> arg
             reader.Unknown();
         }
     }
-    if (!reader.Failed() && options.port.empty()) reader.Fail("--port is required");
+    if (!reader.Failed() && options.port.port.empty()) reader.Fail("--port is required");
     if (reader.Failed()) return std::nullopt;
     return options;
 }
-
-// What the run shows: errors on standard error; the end of the run for the wait below.
-class MonitorView final : public RunView {
-  public:
-    void ShowRunning(bool running) override {
-        if (running) {
-            started_ = true;
-        } else if (started_) {
-            ended_ = true;
-        }
-    }
-    void ShowPaused(bool) override {}
-    void EnableControls() override {}
-    void ShowError(const std::string& message) override {
-        std::lock_guard lock(mutex_);
-        // Lost bytes are a warning: the link keeps reading, and the run is still worth having.
-        if (message == kQueueFullMessage) {
-            std::fprintf(stderr,
-                         "nimbra-cli monitor: the receive queue was full and received bytes were dropped\n");
-            return;
-        }
-        std::string oneLine = message;
-        for (char& c : oneLine)
-            if (c == '\n') c = ' ';
-        std::fprintf(stderr, "nimbra-cli monitor: %s\n", oneLine.c_str());
-        failed_ = true;
-    }
-    void ShowCountdown(const std::string&) override {}
-    void PlayCountdownSound() override {}
-
-    bool Started() const { return started_; }
-    bool Ended() const { return ended_; }
-    bool Failed() const { return failed_; }
-
-  private:
-    std::mutex mutex_;
-    std::atomic<bool> started_{false};
-    std::atomic<bool> ended_{false};
-    std::atomic<bool> failed_{false};
-};
 
 void PrintStats(const DeviceLink& link, double seconds) {
     const FramingCounters& framing = link.assembler.Counters();
@@ -177,52 +104,22 @@ int RunMonitor(std::span<const std::string_view> arguments) {
         std::fclose(probe);
     }
 
-    int argc = 1;
-    char name[] = "nimbra-cli";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    HeadlessApplication application;
     PrintableConsoleSink console;
     diag::SetConsoleSink(&console);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    StopRunsOnInterrupt();
 
-    int exitCode = kExitOk;
-    double seconds = 0;
     QtSerialPortBackend backend;
     DeviceLink link(backend);
-    {
-        AcquisitionState state;
-        state.SetInitialValues();
-        MonitorView view;
-        ProcessConsoleOutput output;
-        RunController controller(link, state, view, output);
-        link.flags.protocolMode = static_cast<int>(options->protocol);
-        if (!options->recordFile.empty()) link.recorder.Start(options->recordFile);
-
-        const auto started = std::chrono::steady_clock::now();
-        controller.OnRun({options->port, options->baudRate, options->model});
-        controller.WaitUntilIdle();
-        const auto deadline = started + std::chrono::duration<double>(options->durationSeconds);
-        while (view.Started() && !view.Ended() && !interrupted &&
-               (options->durationSeconds <= 0 || std::chrono::steady_clock::now() < deadline)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        const bool endedByItself = view.Ended();
-        if (!link.flags.IsStopped()) controller.OnRun({options->port, options->baudRate, options->model});
-        controller.WaitUntilIdle();
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        link.recorder.Stop();
-        if (view.Failed()) {
-            exitCode = kExitDeviceError;
-        } else if (endedByItself) {
-            std::fprintf(stderr, "nimbra-cli monitor: the bridge board did not answer; the run stopped\n");
-            exitCode = kExitDeviceError;
-        }
-    }
+    if (!options->recordFile.empty()) link.recorder.Start(options->recordFile);
+    const auto started = std::chrono::steady_clock::now();
+    const PortRunEnd end = RunOnPort(link, options->port, options->durationSeconds, "monitor");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    link.recorder.Stop();
     std::fflush(stdout);
     diag::SetConsoleSink(nullptr);
     if (options->stats) PrintStats(link, seconds);
-    return exitCode;
+    return end == PortRunEnd::AsAsked ? kExitOk : kExitDeviceError;
 }
 
 }  // namespace nimbra::cli

@@ -8,6 +8,7 @@
 #include "tools/noise/compare_command.h"
 #include "tools/noise/export_command.h"
 #include "tools/noise/noise_command.h"
+#include "tools/noise/noise_live.h"
 #include "tools/sim_command.h"
 
 namespace {
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     if (command == "decode") return nimbra::cli::RunDecode(rest);
     if (command == "export") return nimbra::cli::RunExport(rest);
     if (command == "monitor") return nimbra::cli::RunMonitor(rest);
-    if (command == "noise") return nimbra::cli::RunNoise(rest);
+    if (command == "noise") return nimbra::cli::RunNoise(rest, nimbra::cli::RecordNoiseFromDevice);
     if (command == "sim") return nimbra::cli::RunSim(rest);
     std::fprintf(stderr, "nimbra-cli: unknown command '%.*s' (see nimbra-cli --help)\n",
                  static_cast<int>(command.size()), command.data());

@@ -43,7 +43,8 @@ void ReadFinger(OptionReader& reader, sim::SimulatorOptions& options) {
                                   : std::from_chars_result{afterX, std::errc::invalid_argument};
     if (yError == std::errc() && afterY != end && *afterY == '@') {
         const auto [afterSeconds, secondsError] = std::from_chars(afterY + 1, end, landsAfter);
-        const bool inRange = secondsError == std::errc() && landsAfter >= 0 && landsAfter <= kMaxLandingSeconds;
+        const bool inRange =
+            secondsError == std::errc() && landsAfter >= 0 && landsAfter <= kMaxLandingSeconds;
         afterY = afterSeconds;
         if (!inRange) yError = std::errc::invalid_argument;
     }
@@ -52,8 +53,8 @@ void ReadFinger(OptionReader& reader, sim::SimulatorOptions& options) {
         return;
     }
     options.fingers = sim::FingerPlay::Fixed;
-    options.fingerLands = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::duration<double>(landsAfter));
+    options.fingerLands =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(landsAfter));
     options.fixedFinger = {static_cast<std::int16_t>(std::clamp(x, -1, sim::kPanelWidth)),
                            static_cast<std::int16_t>(std::clamp(y, -1, sim::kPanelHeight)), 0};
 }

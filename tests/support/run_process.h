@@ -26,8 +26,13 @@ class RunningProcess {
     RunningProcess& operator=(const RunningProcess&) = delete;
 
     bool Started() const { return child_ > 0; }
-    // Standard output so far.
+    // Standard output and standard error so far.
     std::string Output() const;
+    std::string Errors() const;
+    // Standard input is a pipe that stays open, as a terminal would, until it is closed or the program
+    // ends.
+    void WriteInput(const std::string& text);
+    void CloseInput();
     void Signal(int signalNumber);
     // Waits for the program to end. The exit code is 128 plus the signal's number when a signal
     // ended it, as a shell reports it.
@@ -37,6 +42,7 @@ class RunningProcess {
     void Collect(int fd, std::string& text);
 
     pid_t child_ = -1;
+    int input_ = -1;
     mutable std::mutex mutex_;
     std::string out_;
     std::string err_;

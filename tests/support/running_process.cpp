@@ -9,12 +9,17 @@
 namespace nimbra::testing {
 
 RunningProcess::RunningProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    int in[2];
     int out[2];
     int err[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return;
+    }
     if (::pipe2(err, O_CLOEXEC) != 0) {
-        ::close(out[0]);
-        ::close(out[1]);
+        for (const int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
         return;
     }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -22,11 +27,14 @@ RunningProcess::RunningProcess(const std::string& program, const std::vector<std
     argv.push_back(nullptr);
     child_ = ::fork();
     if (child_ == 0) {
+        ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+    ::close(in[0]);
+    input_ = in[1];
     ::close(out[1]);
     ::close(err[1]);
     outReader_ = std::thread([this, fd = out[0]] { Collect(fd, out_); });
@@ -54,6 +62,26 @@ std::string RunningProcess::Output() const {
     return out_;
 }
 
+std::string RunningProcess::Errors() const {
+    std::lock_guard lock(mutex_);
+    return err_;
+}
+
+void RunningProcess::WriteInput(const std::string& text) {
+    // A program that has ended closes the pipe; the write then fails instead of ending the test.
+    ::signal(SIGPIPE, SIG_IGN);
+    for (std::size_t written = 0; input_ >= 0 && written < text.size();) {
+        const ssize_t put = ::write(input_, text.data() + written, text.size() - written);
+        if (put <= 0) break;
+        written += static_cast<std::size_t>(put);
+    }
+}
+
+void RunningProcess::CloseInput() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+}
+
 void RunningProcess::Signal(int signalNumber) {
     if (child_ > 0 && exitCode_ < 0) ::kill(child_, signalNumber);
 }
@@ -61,6 +89,7 @@ void RunningProcess::Signal(int signalNumber) {
 ProcessResult RunningProcess::Wait() {
     if (child_ <= 0) return {};
     if (exitCode_ < 0) {
+        CloseInput();
         int status = 0;
         ::waitpid(child_, &status, 0);
         exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

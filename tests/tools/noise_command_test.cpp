@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,14 @@ class NoiseCommandTest : public ::testing::Test {
 TEST_F(NoiseCommandTest, ExitCodeGivesTheVerdictAndFailingNodesAreListed) {
     Recording().Message("no array here").Save(folder / "empty.dat");
     Recording().Frame({1, 2}, 2, 1).Save(folder / "other.dat");
+    // Caught mid-stream: samples read with an assumed geometry first, then the device's own.
+    Recording()
+        .SamplesOnly({7, 7})
+        .SamplesOnly({9, 9})
+        .Frame({100, 200, 300, 400})
+        .SamplesOnly({100, 201, 300, 400})
+        .Save(folder / "late.dat");
+    Recording().SamplesOnly({100, 200, 300, 400}).Save(folder / "headless.dat");
     testing::WriteBytes(folder / "garbage.dat", Bytes{0x55, 0x66, 0x77});
     struct Case {
         std::vector<std::string> arguments;
@@ -55,19 +66,30 @@ TEST_F(NoiseCommandTest, ExitCodeGivesTheVerdictAndFailingNodesAreListed) {
         {{idle, "--skip", "3", "--frames", "1", "--max-noise", "0"},
          0,
          "1 used of 4 with array samples, 3 skipped"},
+        {{Path("late.dat"), "--max-noise", "1"}, 0, "idle frames: 2 used of 2 with array samples"},
         {{Path("missing.dat")}, 2, "cannot open idle recording"},
+        {{Path("headless.dat")}, 2, "never say the array's geometry"},
         {{Path("empty.dat")}, 2, "no frames with array samples in"},
         {{Path("garbage.dat")}, 2, "no frames with array samples in"},
         {{idle, "--skip", "4"}, 2, "--skip passes all 4 array frames"},
         {{idle, "--touch", Path("other.dat")}, 2, "the touched recording's geometry (16-bit, window 2 × 1"},
         {{idle, "--touch", Path("missing.dat")}, 2, "cannot open touched recording"},
-        {{idle, "--min-snr", "3"}, 2, "--min-snr needs a touched recording"},
+        {{idle, "--min-snr", "3"}, 2, "--min-snr needs touched frames"},
         {{idle, "--frames", "0"}, 2, "--frames takes a whole number from 1"},
         {{idle, "--loud"}, 2, "unexpected argument '--loud'"},
-        {{}, 2, "the first argument is the idle recording"},
+        {{}, 2, "give the idle recording, or --port"},
+        {{"--max-noise", "3"}, 2, "give the idle recording, or --port"},
+        {{idle, "--port", "/dev/ttyUSB0"}, 2, "give an idle recording or --port, not both"},
+        {{idle, "--touch-live"}, 2, "they need --port"},
+        {{idle, "--duration", "5"}, 2, "they need --port"},
+        {{idle, "--save", Path("run")}, 2, "they need --port"},
+        {{"--port", "/dev/ttyUSB0", "--touch", touched, "--touch-live"}, 2, "choose one"},
+        {{"--port", "/dev/ttyUSB0", "--protocol", "i2c7"}, 2, "the bridge modes record none"},
+        {{"--port", "/dev/ttyUSB0", "--min-snr", "3"}, 2, "--min-snr needs touched frames"},
+        {{"--port", "/dev/ttyUSB0", "--duration", "0"}, 2, "--duration takes"},
     };
     for (const Case& c : cases) {
-        const CommandResult result = RunCommand(cli::RunNoise, c.arguments);
+        const CommandResult result = RunCommand(testing::RunNoiseOnFiles, c.arguments);
         const std::string& where = c.exitCode == 2 ? result.err : result.out;
         EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(c.arguments) << result.err;
         EXPECT_NE(where.find(c.text), std::string::npos) << ::testing::PrintToString(c.arguments) << "\n"
@@ -75,9 +97,66 @@ TEST_F(NoiseCommandTest, ExitCodeGivesTheVerdictAndFailingNodesAreListed) {
     }
 }
 
+// Stands in for the device: writes the test's recordings where the command asks for them.
+class FakeDevice {
+  public:
+    FakeDevice(const std::string& idle, const std::string& touched) : idle_(idle), touched_(touched) {}
+
+    std::optional<std::string> operator()(const cli::LiveRecording& recording) {
+        asked.push_back(recording);
+        if (failure) return failure;
+        std::filesystem::copy_file(idle_, recording.idleFile);
+        if (recording.touched) std::filesystem::copy_file(touched_, recording.touchedFile);
+        return std::nullopt;
+    }
+
+    std::vector<cli::LiveRecording> asked;
+    std::optional<std::string> failure;
+
+  private:
+    std::string idle_;
+    std::string touched_;
+};
+
+TEST_F(NoiseCommandTest, FromADeviceTheRecordingsAreMeasuredAsFilesAndKeptOnlyWhenAskedFor) {
+    FakeDevice device(idle, touched);
+    const auto run = [&](const std::vector<std::string>& arguments) {
+        return RunCommand([&](auto views) { return cli::RunNoise(views, std::ref(device)); }, arguments);
+    };
+    const std::string fromFiles = RunCommand(testing::RunNoiseOnFiles, {idle, "--touch", touched}).out;
+
+    CommandResult result =
+        run({"--port", "ttyUSB3", "--baud", "500000", "--touch-live", "--duration", "2.5"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, fromFiles);
+    ASSERT_EQ(device.asked.size(), 1u);
+    const cli::LiveRecording& asked = device.asked[0];
+    EXPECT_EQ(asked.port.port, "ttyUSB3");
+    EXPECT_EQ(asked.port.baudRate, 500000);
+    EXPECT_EQ(asked.durationSeconds, 2.5);
+    EXPECT_TRUE(asked.touched);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(asked.idleFile).parent_path()))
+        << "recordings nobody asked to keep are removed";
+
+    result = run({"--port", "ttyUSB3", "--save", Path("run")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(device.asked.back().durationSeconds, 10) << "the default length of each part";
+    EXPECT_FALSE(device.asked.back().touched);
+    EXPECT_EQ(device.asked.back().idleFile, Path("run-idle.dat"));
+    EXPECT_TRUE(device.asked.back().touchedFile.empty());
+    EXPECT_TRUE(std::filesystem::exists(Path("run-idle.dat")));
+
+    device.failure = "the port is in use by another program";
+    result = run({"--port", "ttyUSB3"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "nimbra-cli noise: the port is in use by another program\n");
+    EXPECT_EQ(result.out, "");
+}
+
 TEST_F(NoiseCommandTest, CsvFileHoldsEveryNodeAndNothingElseIsLeftBehind) {
     const std::string csv = Path("noise.csv");
-    const CommandResult result = RunCommand(cli::RunNoise, {idle, "--touch", touched, "--csv", csv});
+    const CommandResult result =
+        RunCommand(testing::RunNoiseOnFiles, {idle, "--touch", touched, "--csv", csv});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(testing::ReadText(csv),
               "row,column,baseline,noise_pp,noise_rms,signal,snr,snr_db\n"
@@ -89,7 +168,8 @@ TEST_F(NoiseCommandTest, CsvFileHoldsEveryNodeAndNothingElseIsLeftBehind) {
 }
 
 TEST_F(NoiseCommandTest, ACsvThatCannotBeWrittenIsUnusableAndLeavesNoFile) {
-    const CommandResult result = RunCommand(cli::RunNoise, {idle, "--csv", Path("no-such-folder/noise.csv")});
+    const CommandResult result =
+        RunCommand(testing::RunNoiseOnFiles, {idle, "--csv", Path("no-such-folder/noise.csv")});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);

@@ -11,6 +11,7 @@
 #include "link/frame_format.h"
 #include "link/record_encoder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/noise_test_recording.h"
 #include "tools/noise/noise_command.h"
 #include "tools/noise/png_file.h"
 #include "views/array/array_analysis.h"
@@ -232,7 +233,7 @@ class HeatMapCommandTest : public ::testing::Test {
         const std::vector<std::string_view> arguments = {idle, "--png", png};
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        const int exitCode = cli::RunNoise(arguments);
+        const int exitCode = testing::RunNoiseOnFiles(arguments);
         ::testing::internal::GetCapturedStdout();
         err = ::testing::internal::GetCapturedStderr();
         return exitCode;

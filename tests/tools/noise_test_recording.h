@@ -11,8 +11,17 @@
 #include "link/frame_format.h"
 #include "link/record_encoder.h"
 #include "tests/support/temp_folder.h"
+#include "tools/noise/noise_command.h"
 
 namespace nimbra::testing {
+
+// The noise command on files only: asking it for a device is a fault of the test.
+inline int RunNoiseOnFiles(std::span<const std::string_view> arguments) {
+    return cli::RunNoise(arguments, [](const cli::LiveRecording&) -> std::optional<std::string> {
+        ADD_FAILURE() << "recording from a device";
+        return "no device in this test";
+    });
+}
 
 struct CommandResult {
     int exitCode = 0;
@@ -41,6 +50,11 @@ class Recording {
     Recording& Frame(const Cells& cells, int columns = 2, int rows = 2) {
         Append(EncodeFrame(
             RecordEncoder().Geometry(2, 4, 3, 1, 0, columns, rows).RawArrayBlock(cells, 2).Take()));
+        return *this;
+    }
+    // Samples alone, as a device streams them after its first frame gave the geometry.
+    Recording& SamplesOnly(const Cells& cells) {
+        Append(EncodeFrame(RecordEncoder().RawArrayBlock(cells, 2).Take()));
         return *this;
     }
     Recording& Touch(const std::vector<TouchPoint>& points) {

@@ -24,6 +24,7 @@ const SourceFrame* ArrayFrameSource::Next() {
         const bool wanted =
             frame_.carriedArray || (yield_ == Yield::ArrayOrTouchFrames && frame_.carriedTouch);
         if (!wanted) continue;
+        frame_.geometryGiven = decoder_.Counters().geometryRecords != 0;
         state_.Read([&](const AcquisitionData& data) {
             const ArrayGeometry& g = data.geometry;
             frame_.geometry = g;

@@ -17,6 +17,9 @@ struct SourceFrame {
     bool carriedArray = false;
     bool carriedTouch = false;
     ArrayGeometry geometry;
+    // The recording has said its geometry by this frame. Samples before that (a recording that began
+    // while a device streamed) were read with the decoder's assumed geometry, which may be wrong.
+    bool geometryGiven = false;
     // The window's samples, row by row (window rows × window columns); empty unless carriedArray.
     std::vector<std::int32_t> cells;
     TouchReport touch;  // set when carriedTouch

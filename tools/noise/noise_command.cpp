@@ -1,7 +1,10 @@
 #include "tools/noise/noise_command.h"
 
+#include <stdlib.h>
+
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "tools/noise/recording_noise.h"
 #include "tools/noise/replacing_file.h"
 #include "tools/option_reader.h"
+#include "tools/port_settings.h"
 
 namespace nimbra::cli {
 
@@ -23,6 +27,9 @@ constexpr int kExitPass = 0;
 constexpr int kExitNodesFail = 1;
 constexpr int kExitUnusableInput = 2;
 
+// Longer than anyone waits for a recording, and far from overflowing the clock.
+constexpr double kMaxRecordingSeconds = 1e6;
+
 struct NoiseOptions {
     std::string idleFile;
     std::string touchedFile;
@@ -30,21 +37,70 @@ struct NoiseOptions {
     std::string pngFile;
     noise::NodeNoise::Limits limits;
     noise::Thresholds thresholds;
+    // From a device instead of files:
+    PortSettings port;
+    double durationSeconds = 10;
+    bool durationGiven = false;
+    bool touchLive = false;
+    std::string savePrefix;
+
+    bool Live() const { return !port.port.empty(); }
+};
+
+// Holds the recordings made from a device when the user does not keep them; removed with everything
+// in it at the end.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::error_code error;
+        std::string pattern = (std::filesystem::temp_directory_path(error) / "nimbra-noise-XXXXXX").string();
+        if (!error && ::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Empty when no folder could be made.
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
 };
 
 void Refuse(const std::string& reason) {
     std::fprintf(stderr, "nimbra-cli noise: %s\n", reason.c_str());
 }
 
+// The first mistake in options that each read well on their own.
+std::optional<std::string> Inconsistency(const NoiseOptions& options) {
+    if (options.idleFile.empty() && !options.Live())
+        return "give the idle recording, or --port to record from a device (see nimbra-cli noise --help)";
+    if (!options.idleFile.empty() && options.Live()) return "give an idle recording or --port, not both";
+    if (!options.Live() && (options.touchLive || options.durationGiven || !options.savePrefix.empty()))
+        return "--touch-live, --duration and --save record from a device: they need --port";
+    if (options.touchLive && !options.touchedFile.empty())
+        return "--touch takes the touched frames from a file and --touch-live from the device: choose one";
+    if (options.Live() && options.port.protocol != Protocol::Uart)
+        return "the report needs the raw array frames that the controller streams in UART mode "
+               "(--protocol uart); the bridge modes record none";
+    if (options.thresholds.minSnr && options.touchedFile.empty() && !options.touchLive)
+        return "--min-snr needs touched frames (--touch FILE or --touch-live) (see nimbra-cli noise --help)";
+    return std::nullopt;
+}
+
 std::optional<NoiseOptions> ParseOptions(std::span<const std::string_view> arguments) {
-    if (arguments.empty() || arguments.front().starts_with("-")) {
-        Refuse("the first argument is the idle recording (see nimbra-cli noise --help)");
-        return std::nullopt;
-    }
     NoiseOptions options;
-    options.idleFile = arguments.front();
-    OptionReader reader("noise", arguments.subspan(1));
+    std::span<const std::string_view> rest = arguments;
+    if (!arguments.empty() && !arguments.front().starts_with("-")) {
+        options.idleFile = arguments.front();
+        rest = arguments.subspan(1);
+    }
+    OptionReader reader("noise", rest);
     while (reader.Next()) {
+        if (ReadPortOption(reader, options.port)) continue;
         if (reader.Is("--touch")) {
             options.touchedFile = reader.Text();
         } else if (reader.Is("--csv")) {
@@ -59,16 +115,43 @@ std::optional<NoiseOptions> ParseOptions(std::span<const std::string_view> argum
             options.thresholds.maxNoisePp = reader.Number(0, 1e9);
         } else if (reader.Is("--min-snr")) {
             options.thresholds.minSnr = reader.Number(0, 1e9);
+        } else if (reader.Is("--duration")) {
+            options.durationSeconds = reader.Number(0.1, kMaxRecordingSeconds);
+            options.durationGiven = true;
+        } else if (reader.Is("--touch-live")) {
+            options.touchLive = true;
+        } else if (reader.Is("--save")) {
+            options.savePrefix = reader.Text();
         } else {
             reader.Unknown();
         }
     }
     if (reader.Failed()) return std::nullopt;
-    if (options.thresholds.minSnr && options.touchedFile.empty()) {
-        Refuse("--min-snr needs a touched recording (--touch FILE) (see nimbra-cli noise --help)");
+    if (const auto problem = Inconsistency(options)) {
+        Refuse(*problem);
         return std::nullopt;
     }
     return options;
+}
+
+// Records from the device into files kept under the --save prefix or in the scratch folder, and points
+// the options at them. The reason when nothing can be measured.
+std::optional<std::string> RecordLive(NoiseOptions& options, const std::filesystem::path& scratch,
+                                      const LiveRecorder& recordLive) {
+    std::filesystem::path prefix = options.savePrefix;
+    if (prefix.empty()) {
+        if (scratch.empty()) return "cannot make a temporary folder for the recordings";
+        prefix = scratch / "noise";
+    }
+    LiveRecording recording{.port = options.port,
+                            .durationSeconds = options.durationSeconds,
+                            .touched = options.touchLive,
+                            .idleFile = prefix.string() + "-idle.dat",
+                            .touchedFile = options.touchLive ? prefix.string() + "-touched.dat" : ""};
+    if (const auto reason = recordLive(recording)) return reason;
+    options.idleFile = recording.idleFile;
+    options.touchedFile = recording.touchedFile;
+    return std::nullopt;
 }
 
 // The reason on failure; no file is left behind then.
@@ -84,15 +167,17 @@ std::optional<std::string> WriteHeatMap(const noise::NoiseReport& report, const 
 
 void PrintNoiseHelp() {
     std::printf(
-        "usage: nimbra-cli noise IDLE.dat [--touch TOUCHED.dat] [--frames N] [--skip N] [--csv FILE]\n"
-        "                        [--png FILE] [--max-noise N] [--min-snr X]\n"
+        "usage: nimbra-cli noise IDLE.dat [--touch TOUCHED.dat] [OPTIONS]\n"
+        "       nimbra-cli noise --port PORT [--baud RATE] [--duration S] [--touch-live] [--save PREFIX]\n"
+        "                        [OPTIONS]\n"
+        "OPTIONS: [--frames N] [--skip N] [--csv FILE] [--png FILE] [--max-noise N] [--min-snr X]\n"
         "\n"
-        "Measures every node of the sensor array from recorded packet files. Over the frames of the idle\n"
-        "recording (nobody touching the panel) each node gets its baseline (mean), its noise peak-to-peak\n"
-        "(largest minus smallest value) and its RMS noise (standard deviation). With a touched recording\n"
-        "(a finger resting on the panel) each node also gets its signal, |mean touched - baseline|, and\n"
-        "its SNR, signal / noise peak-to-peak, also in dB (20 log10 SNR). An SNR without noise is shown\n"
-        "as inf, and as n/a when there is no signal either.\n"
+        "Measures every node of the sensor array, from recorded packet files or from a device. Over the\n"
+        "frames of the idle recording (nobody touching the panel) each node gets its baseline (mean), its\n"
+        "noise peak-to-peak (largest minus smallest value) and its RMS noise (standard deviation). With a\n"
+        "touched recording (a finger resting on the panel) each node also gets its signal,\n"
+        "|mean touched - baseline|, and its SNR, signal / noise peak-to-peak, also in dB (20 log10 SNR).\n"
+        "An SNR without noise is shown as inf, and as n/a when there is no signal either.\n"
         "\n"
         "The nodes under the finger are those whose signal is at least half of the largest signal.\n"
         "\n"
@@ -100,31 +185,53 @@ void PrintNoiseHelp() {
         "frames; frames whose geometry differs from the first frame used are counted and left out. Rows\n"
         "and columns count in the whole array, not in the window.\n"
         "\n"
+        "From a device (--port), the frames are recorded first, in UART mode: after the prompt \"hands\n"
+        "off\" the idle panel for --duration seconds; with --touch-live, after the prompt \"touch\", the\n"
+        "touched panel for as long again, once a finger rests on it and Enter is pressed (at once when\n"
+        "standard input is closed). Prompts and frame counts go to standard error. Ctrl-C stops the\n"
+        "recording and ends without a report.\n"
+        "\n"
         "  --touch FILE     the touched recording; its geometry must be that of the idle one\n"
         "  --frames N       use at most N array frames of each recording\n"
         "  --skip N         ignore the first N array frames of each recording (settling)\n"
         "  --csv FILE       write one line per node: row,column,baseline,noise_pp,noise_rms,signal,snr,\n"
-        "                   snr_db (the last three empty without --touch, an n/a SNR empty too)\n"
+        "                   snr_db (the last three empty without touched frames, an n/a SNR empty too)\n"
         "  --png FILE       draw a heat map: one square per node, rows from the top and columns from\n"
         "                   the left, white for 0 to full red for the largest value, with a colour\n"
         "                   scale from 0 to that value beneath; it shows the noise peak-to-peak, or\n"
-        "                   the SNR with --touch, and frames the 10 noisiest nodes (with --touch the\n"
-        "                   10 nodes under the finger with the lowest SNR) in black\n"
+        "                   the SNR with touched frames, and frames the 10 noisiest nodes (with\n"
+        "                   touched frames the 10 nodes under the finger with the lowest SNR) in black\n"
         "  --max-noise N    a node fails when its noise peak-to-peak is above N\n"
-        "  --min-snr X      a node under the finger fails when its SNR is below X (needs --touch)\n"
+        "  --min-snr X      a node under the finger fails when its SNR is below X (needs touched frames)\n"
+        "%s"
+        "  --duration S     seconds of each recording from the device (default 10)\n"
+        "  --touch-live     record touched frames from the device too, after the idle ones\n"
+        "  --save PREFIX    keep the recordings as PREFIX-idle.dat and PREFIX-touched.dat (by default\n"
+        "                   they are removed after the report)\n"
         "\n"
         "Exit codes: 0 every node passes (or no thresholds given), 1 a node fails (the failing nodes are\n"
-        "listed), 2 unusable input: a bad option, a file that cannot be read, no array frames, or a touched\n"
-        "recording whose geometry differs from the idle one.\n");
+        "listed), 2 unusable input: a bad option, a file that cannot be read, no array frames, a touched\n"
+        "recording whose geometry differs from the idle one, a port that cannot be opened or fails, or a\n"
+        "recording from the device that was interrupted.\n",
+        kPortOptionsHelp);
 }
 
-int RunNoise(std::span<const std::string_view> arguments) {
+int RunNoise(std::span<const std::string_view> arguments, const LiveRecorder& recordLive) {
     if (AsksForHelp(arguments)) {
         PrintNoiseHelp();
         return kExitPass;
     }
-    const std::optional<NoiseOptions> options = ParseOptions(arguments);
+    std::optional<NoiseOptions> options = ParseOptions(arguments);
     if (!options) return kExitUnusableInput;
+    std::optional<ScratchFolder> scratch;
+    if (options->Live()) {
+        if (options->savePrefix.empty()) scratch.emplace();
+        if (const auto reason =
+                RecordLive(*options, scratch ? scratch->Path() : std::filesystem::path(), recordLive)) {
+            Refuse(*reason);
+            return kExitUnusableInput;
+        }
+    }
 
     noise::NodeNoise idle(options->limits);
     if (const auto reason = noise::GatherRecording(options->idleFile, "idle", idle)) {

@@ -1,0 +1,106 @@
+#include "tools/port_run.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "link/acquisition_state.h"
+#include "link/console_output.h"
+#include "link/run_controller.h"
+
+namespace nimbra::cli {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+void OnSignal(int) {
+    interrupted = true;
+}
+
+// What the run shows: errors on standard error; the start and end of the run for the wait below.
+class HeadlessRunView final : public RunView {
+  public:
+    explicit HeadlessRunView(std::string_view command) : command_(command) {}
+
+    void ShowRunning(bool running) override {
+        if (running) {
+            started_ = true;
+        } else if (started_) {
+            ended_ = true;
+        }
+    }
+    void ShowPaused(bool) override {}
+    void EnableControls() override {}
+    void ShowError(const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        if (message == kQueueFullMessage) {
+            std::fprintf(stderr,
+                         "nimbra-cli %s: the receive queue was full and received bytes were dropped\n",
+                         command_.c_str());
+            return;
+        }
+        std::string oneLine = message;
+        for (char& c : oneLine)
+            if (c == '\n') c = ' ';
+        std::fprintf(stderr, "nimbra-cli %s: %s\n", command_.c_str(), oneLine.c_str());
+        failed_ = true;
+    }
+    void ShowCountdown(const std::string&) override {}
+    void PlayCountdownSound() override {}
+
+    bool Started() const { return started_; }
+    bool Ended() const { return ended_; }
+    bool Failed() const { return failed_; }
+
+  private:
+    const std::string command_;
+    std::mutex mutex_;
+    std::atomic<bool> started_{false};
+    std::atomic<bool> ended_{false};
+    std::atomic<bool> failed_{false};
+};
+
+}  // namespace
+
+const std::atomic<bool>& InterruptRequested() {
+    return interrupted;
+}
+
+void StopRunsOnInterrupt() {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+}
+
+PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, double durationSeconds,
+                     std::string_view command) {
+    AcquisitionState state;
+    state.SetInitialValues();
+    HeadlessRunView view(command);
+    ProcessConsoleOutput output;
+    RunController controller(link, state, view, output);
+    link.flags.protocolMode = static_cast<int>(settings.protocol);
+
+    const PortChoice choice{settings.port, settings.baudRate, settings.model};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(durationSeconds);
+    controller.OnRun(choice);
+    controller.WaitUntilIdle();
+    while (view.Started() && !view.Ended() && !interrupted &&
+           (durationSeconds <= 0 || std::chrono::steady_clock::now() < deadline)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool endedByItself = view.Ended();
+    if (!link.flags.IsStopped()) controller.OnRun(choice);
+    controller.WaitUntilIdle();
+    if (view.Failed()) return PortRunEnd::Failed;
+    if (endedByItself) {
+        std::fprintf(stderr, "nimbra-cli %.*s: the bridge board did not answer; the run stopped\n",
+                     static_cast<int>(command.size()), command.data());
+        return PortRunEnd::BridgeSilent;
+    }
+    return PortRunEnd::AsAsked;
+}
+
+}  // namespace nimbra::cli
