@@ -9,6 +9,7 @@
 
 #include "tests/support/temp_folder.h"
 #include "tests/tools/noise_test_recording.h"
+#include "tools/noise/heat_map.h"
 
 namespace nimbra {
 namespace {
@@ -130,6 +131,23 @@ TEST_F(CompareCommandTest, ARecordingComparedWithItselfShowsNoChange) {
     }
 }
 
+TEST_F(CompareCommandTest, PngFileHoldsAHeatMapOfTheWindow) {
+    const std::string png = Path("compare.png");
+    const CommandResult result = RunCommand(cli::RunCompare, {before, after, "--png", png});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::uint8_t> bytes = testing::ReadBytes(png);
+    ASSERT_GT(bytes.size(), 24u);
+    const auto bigEndian = [&](std::size_t at) {
+        return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+               (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    };
+    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "IHDR");
+    EXPECT_EQ(bigEndian(16), static_cast<std::uint32_t>(noise::HeatMapSquareLeft(2) + noise::kHeatMapMargin));
+    EXPECT_EQ(bigEndian(20),
+              static_cast<std::uint32_t>(noise::HeatMapScaleTop(2) + noise::kHeatMapScaleHeight +
+                                         noise::kHeatMapTickLength + noise::kHeatMapMargin));
+}
+
 TEST_F(CompareCommandTest, UnusableInputIsRefusedWithItsReason) {
     Recording().Message("no array here").Save(folder / "empty.dat");
     Recording().Frame({1, 2}, 2, 1).Save(folder / "other.dat");
@@ -147,6 +165,7 @@ TEST_F(CompareCommandTest, UnusableInputIsRefusedWithItsReason) {
         {{before, after, "--loud"}, "unexpected argument '--loud'"},
         {{before}, "the first two arguments are the recordings A and B"},
         {{before, after, "--csv", Path("no-such-folder/compare.csv")}, "cannot write"},
+        {{before, after, "--png", Path("no-such-folder/compare.png")}, "cannot write"},
     };
     for (const Case& c : cases) {
         const CommandResult result = RunCommand(cli::RunCompare, c.arguments);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "link/record_encoder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/noise_test_recording.h"
+#include "tools/noise/compare_heat_map.h"
 #include "tools/noise/noise_command.h"
 #include "tools/noise/png_file.h"
 #include "views/array/array_analysis.h"
@@ -177,7 +179,7 @@ TEST(NoiseHeatMapTest, SquaresFollowTheArrayViewColoursUpToTheLargestNoise) {
     // Half the largest noise: the array view's colour of half the full shade.
     EXPECT_EQ(SquareCentre(image, 1, 0), ColoursForValue(128, 1001 - 255, false, false).background);
     // The scale runs from the low colour to full colour under the map.
-    const int scaleMiddle = HeatMapScaleTop(NoiseOnly({0, 8, 2, 4, 0, 0})) + kHeatMapScaleHeight / 2;
+    const int scaleMiddle = HeatMapScaleTop(2) + kHeatMapScaleHeight / 2;
     EXPECT_EQ(image.At(kHeatMapMargin, scaleMiddle), kLowColour);
     EXPECT_EQ(image.At(kHeatMapMargin + 3 * kHeatMapSquare - 1, scaleMiddle), kFullColour);
 }
@@ -217,6 +219,43 @@ TEST(NoiseHeatMapTest, WithATouchTheSquaresShowSnrAndTheWorstAreTheWeakestUnderT
 
 // Idle frames of a 2 × 2 window of 16-bit samples: node (0, 1) of the window swings by 6, the others by 1
 // or not at all.
+CompareReport ChangesOnly(const std::vector<std::int64_t>& noisePpChange, int columns, int rows) {
+    CompareReport report;
+    report.geometry.arrayWindowColumns = columns;
+    report.geometry.arrayWindowRows = rows;
+    for (std::size_t node = 0; node < noisePpChange.size(); ++node) {
+        NodeChange change;
+        change.row = static_cast<int>(node) / columns;
+        change.column = static_cast<int>(node) % columns;
+        change.noisePpChange = noisePpChange[node];
+        report.nodes.push_back(change);
+    }
+    return report;
+}
+
+TEST(CompareHeatMapTest, MoreNoiseIsRedLessIsBlueAndTheLargestIncreasesAreFramed) {
+    // 12 nodes: one unchanged, one quieter by the largest change, ten louder, the largest by 8.
+    const CompareReport report = ChangesOnly({0, -8, 8, 4, 1, 1, 1, 1, 1, 1, 1, 2}, 4, 3);
+    EXPECT_EQ(CompareHeatMapMarks(report), (std::vector<std::size_t>{2, 3, 11, 4, 5, 6, 7, 8, 9, 10}));
+    const RgbImage image = DrawCompareHeatMap(report);
+    EXPECT_EQ(SquareCentre(image, 0, 2), kFullColour);
+    EXPECT_EQ(SquareCentre(image, 0, 3), ColoursForValue(128, 1001 - 255, false, false).background);
+    EXPECT_EQ(SquareCentre(image, 0, 1), (Rgb{0, 0, 255}));
+    EXPECT_EQ(SquareCentre(image, 0, 0), kLowColour);
+    EXPECT_FALSE(Framed(image, 0, 0));
+    EXPECT_FALSE(Framed(image, 0, 1)) << "less noise is never marked";
+    EXPECT_TRUE(Framed(image, 2, 3));
+    // The scale runs from full blue through white to full red, its middle tick at no change.
+    const int scaleMiddle = HeatMapScaleTop(3) + kHeatMapScaleHeight / 2;
+    const int scaleWidth = 4 * kHeatMapSquare;
+    EXPECT_EQ(image.At(kHeatMapMargin, scaleMiddle), (Rgb{0, 0, 255}));
+    EXPECT_EQ(image.At(kHeatMapMargin + scaleWidth - 1, scaleMiddle), kFullColour);
+    const Rgb middle = image.At(kHeatMapMargin + scaleWidth / 2, scaleMiddle);
+    EXPECT_GE(std::min({middle.red, middle.green, middle.blue}), 250) << "nearly white";
+
+    EXPECT_TRUE(CompareHeatMapMarks(ChangesOnly({0, -3, 0, 0}, 2, 2)).empty());
+}
+
 class HeatMapCommandTest : public ::testing::Test {
   protected:
     HeatMapCommandTest() {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/noise/compare_heat_map.h"
 #include "tools/noise/compare_report.h"
 #include "tools/noise/compare_text.h"
 #include "tools/noise/node_noise.h"
@@ -23,6 +24,7 @@ struct CompareOptions {
     std::string fileA;
     std::string fileB;
     std::string csvFile;
+    std::string pngFile;
     noise::NodeNoise::Limits limits;
 };
 
@@ -42,6 +44,8 @@ std::optional<CompareOptions> ParseOptions(std::span<const std::string_view> arg
     while (reader.Next()) {
         if (reader.Is("--csv")) {
             options.csvFile = reader.Text();
+        } else if (reader.Is("--png")) {
+            options.pngFile = reader.Text();
         } else if (reader.Is("--frames")) {
             options.limits.maxFrames = static_cast<std::uint64_t>(reader.Integer(1, INT_MAX));
         } else if (reader.Is("--skip")) {
@@ -58,7 +62,7 @@ std::optional<CompareOptions> ParseOptions(std::span<const std::string_view> arg
 
 void PrintCompareHelp() {
     std::printf(
-        "usage: nimbra-cli compare A.dat B.dat [--frames N] [--skip N] [--csv FILE]\n"
+        "usage: nimbra-cli compare A.dat B.dat [--frames N] [--skip N] [--csv FILE] [--png FILE]\n"
         "\n"
         "Shows what a firmware or hardware change did to the noise of every node. Both recordings are\n"
         "idle ones (nobody touching the panel), measured as 'nimbra-cli noise' measures them: baseline\n"
@@ -73,6 +77,11 @@ void PrintCompareHelp() {
         "  --skip N     ignore the first N array frames of each recording (settling)\n"
         "  --csv FILE   write one line per node: row,column,baseline_a,baseline_b,noise_pp_a,noise_pp_b,\n"
         "               pp_change,pp_change_pct,noise_rms_a,noise_rms_b,rms_change,rms_change_pct\n"
+        "  --png FILE   draw a heat map of every node's change of noise peak-to-peak: one square per\n"
+        "               node, rows from the top and columns from the left, white for no change, red up\n"
+        "               to full red for the largest increase, blue for a decrease, with a colour scale\n"
+        "               from minus to plus the largest change beneath; the 10 largest increases are\n"
+        "               framed in black\n"
         "\n"
         "Exit codes: 0 done, 2 unusable input: a bad option, a file that cannot be read, no array frames,\n"
         "or recordings whose geometries differ.\n");
@@ -109,6 +118,13 @@ int RunCompare(std::span<const std::string_view> arguments) {
         noise::ReplacingFile csv;
         if (!csv.Open(options->csvFile) || !csv.Write(noise::CompareCsv(report)) || !csv.Commit()) {
             Refuse(csv.Error());
+            return kExitUnusableInput;
+        }
+    }
+    if (!options->pngFile.empty()) {
+        if (const auto reason =
+                noise::WriteHeatMapFile(noise::DrawCompareHeatMap(report), options->pngFile)) {
+            Refuse(*reason);
             return kExitUnusableInput;
         }
     }

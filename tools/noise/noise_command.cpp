@@ -12,7 +12,6 @@
 #include "tools/noise/noise_heat_map.h"
 #include "tools/noise/noise_report.h"
 #include "tools/noise/noise_text.h"
-#include "tools/noise/png_file.h"
 #include "tools/noise/recording_noise.h"
 #include "tools/noise/replacing_file.h"
 #include "tools/option_reader.h"
@@ -154,15 +153,6 @@ std::optional<std::string> RecordLive(NoiseOptions& options, const std::filesyst
     return std::nullopt;
 }
 
-// The reason on failure; no file is left behind then.
-std::optional<std::string> WriteHeatMap(const noise::NoiseReport& report, const std::string& file) {
-    const std::optional<std::string> png = noise::EncodePng(noise::DrawNoiseHeatMap(report));
-    if (!png) return "cannot write '" + file + "': the array is too large for a heat map";
-    noise::ReplacingFile out;
-    if (!out.Open(file) || !out.Write(*png) || !out.Commit()) return out.Error();
-    return std::nullopt;
-}
-
 }  // namespace
 
 void PrintNoiseHelp() {
@@ -263,7 +253,7 @@ int RunNoise(std::span<const std::string_view> arguments, const LiveRecorder& re
         }
     }
     if (!options->pngFile.empty()) {
-        if (const auto reason = WriteHeatMap(report, options->pngFile)) {
+        if (const auto reason = noise::WriteHeatMapFile(noise::DrawNoiseHeatMap(report), options->pngFile)) {
             Refuse(*reason);
             return kExitUnusableInput;
         }

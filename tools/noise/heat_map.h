@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/noise/png_file.h"
+
+namespace nimbra::noise {
+
+// One square per node of the window, rows from the top and columns from the left as the array view
+// shows them, then a colour scale beneath, in the array view's colours.
+inline constexpr int kHeatMapSquare = 24;
+inline constexpr int kHeatMapMargin = 8;
+inline constexpr int kHeatMapScaleHeight = 12;
+inline constexpr int kHeatMapTickLength = 4;
+inline constexpr int kHeatMapTicks = 5;  // both ends, the middle and the quarters between
+inline constexpr int kHeatMapMarkWidth = 2;
+inline constexpr std::size_t kHeatMapWorstNodes = 10;
+// Black stands out against every shade of red and blue and against white.
+inline constexpr Rgb kHeatMapMarkColour = kBlack;
+
+struct HeatMap {
+    int columns = 0;
+    int rows = 0;
+    std::vector<double> values;      // row-major, one per node
+    std::vector<std::size_t> marks;  // indices into values of the nodes framed
+    // Unsigned: white at 0 to full red at the largest value, the scale from 0 to it. Signed: full blue
+    // at minus the largest magnitude, white at 0 and full red at plus it, the scale across that range.
+    bool signedValues = false;
+};
+
+// Top-left pixel of the square of the node at this row and column of the window.
+int HeatMapSquareLeft(int windowColumn);
+int HeatMapSquareTop(int windowRow);
+// Top of the colour scale under a map of this many rows.
+int HeatMapScaleTop(int windowRows);
+
+// Empty when the window is empty, too large for an image, or has not one value per node.
+RgbImage DrawHeatMap(const HeatMap& map);
+
+// Writes the image as a PNG file; the reason on failure, when no file is left behind.
+std::optional<std::string> WriteHeatMapFile(const RgbImage& image, const std::string& file);
+
+}  // namespace nimbra::noise
