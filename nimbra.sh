@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs NIMBRA on Debian 12: ./nimbra.sh run | ./nimbra.sh test
+# Sets up, builds and runs NIMBRA on Debian 12: ./nimbra.sh run | test | bench | package
 set -euo pipefail
 
 cd "$(dirname "$0")"
@@ -13,6 +13,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-charts-dev libgl1-mesa-dev
     fonts-nanum fonts-dejavu-core
+    dpkg-dev file help2man lintian desktop-file-utils appstream
 )
 
 as_root() {
@@ -35,6 +36,14 @@ configure_and_build() {
     shift
     cmake -S "$ROOT" -B "$ROOT/$folder" -G Ninja "$@" >/dev/null
     cmake --build "$ROOT/$folder" --parallel "$JOBS"
+}
+
+# Builds the .deb from a configured and built folder; prints its path.
+build_package() {
+    local folder=$ROOT/$1
+    rm -f "$folder"/package/nimbra_*.deb
+    cpack --config "$folder/CPackConfig.cmake" -B "$folder/package" >&2
+    ls "$folder"/package/nimbra_*.deb
 }
 
 run_ctest() {
@@ -76,6 +85,9 @@ case "$command" in
         echo "== build and tests"
         configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBRA_WITH_BENCH=ON -DNIMBRA_WERROR=ON
         run_ctest build
+        echo "== Debian package"
+        package_file=$(build_package build)
+        "$ROOT/tests/packaging/check_package.sh" "$package_file"
         echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
         configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIMBRA_WITH_QT=ON -DNIMBRA_SANITIZE=address,undefined -DNIMBRA_WERROR=ON
         run_ctest build-asan
@@ -96,8 +108,14 @@ case "$command" in
         configure_and_build build-release -DCMAKE_BUILD_TYPE=Release -DNIMBRA_WITH_TESTS=OFF -DNIMBRA_WITH_BENCH=ON
         for bench in "$ROOT"/build-release/bench/*_bench; do "$bench"; done
         ;;
+    package)
+        install_packages
+        configure_and_build build-release -DCMAKE_BUILD_TYPE=Release -DNIMBRA_WITH_TESTS=OFF
+        package_file=$(build_package build-release)
+        echo "Built $package_file"
+        ;;
     *)
-        echo "usage: ./nimbra.sh run | test | bench"
+        echo "usage: ./nimbra.sh run | test | bench | package"
         exit 1
         ;;
 esac

@@ -41,6 +41,10 @@ bool IsHelp(std::string_view argument) {
     return argument == "--help" || argument == "-h";
 }
 
+bool IsVersion(std::string_view argument) {
+    return argument == "--version";
+}
+
 template <typename Names>
 std::optional<int> IndexOf(const Names& names, std::string_view name) {
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -127,6 +131,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
         result.helpWanted = true;
         return result;
     }
+    if (std::ranges::any_of(arguments, IsVersion)) {
+        result.versionWanted = true;
+        return result;
+    }
     std::array<bool, kOptions.size()> given{};
     for (std::size_t i = 0; i < arguments.size() && result.error.empty(); ++i) {
         const std::string_view argument = arguments[i];
@@ -187,6 +195,7 @@ std::string CommandLineHelp() {
            ", several separated by commas\n"
            "                   (a view this build does not have is left closed)\n"
            "  -h, --help       this text\n"
+           "  --version        the program's name and version\n"
            "\n"
            "A value can also follow its option after '=', e.g. --port=/dev/pts/3.\n"
            "\n"

@@ -27,12 +27,14 @@ struct StartupOptions {
 struct CommandLine {
     StartupOptions options;
     bool helpWanted = false;
+    bool versionWanted = false;
     // Why the command line cannot be used, in words for the user; empty when it can.
     std::string error;
 };
 
 // Reads the program's arguments (without the program's own name). "--help" or "-h" anywhere asks for
-// the help and nothing else. Values follow their option as the next argument or after '='.
+// the help and nothing else; "--version" anywhere asks for the version and nothing else, unless help is
+// asked for too. Values follow their option as the next argument or after '='.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
 std::string CommandLineHelp();

@@ -22,6 +22,10 @@ int main(int argc, char** argv) {
         std::fputs(nimbra::CommandLineHelp().c_str(), stdout);
         return 0;
     }
+    if (commandLine.versionWanted) {
+        std::printf("nimbra %s\n", NIMBRA_VERSION);
+        return 0;
+    }
     if (!commandLine.error.empty()) {
         std::fprintf(stderr, "nimbra: %s (see nimbra --help)\n", commandLine.error.c_str());
         return 2;

@@ -27,7 +27,8 @@ void PrintHelp() {
         "  noise IDLE.dat [--touch FILE] [opts]  noise, signal and SNR of every node, with pass/fail\n"
         "  sim [options]                         start a simulated device on a pseudo-terminal and print\n"
         "                                        its path, for monitor or the program to open\n"
-        "  help                                  this text\n"
+        "  help, --help                          this text\n"
+        "  --version                             the tool's name and version\n"
         "\n"
         "Run 'nimbra-cli COMMAND --help' for the details of a command.\n");
 }
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
     if (arguments.empty() || arguments[0] == "help" || arguments[0] == "--help" || arguments[0] == "-h") {
         PrintHelp();
         return arguments.empty() ? nimbra::cli::kExitUsage : nimbra::cli::kExitOk;
+    }
+    if (arguments[0] == "--version") {
+        std::printf("nimbra-cli %s\n", NIMBRA_VERSION);
+        return nimbra::cli::kExitOk;
     }
     const std::string_view command = arguments[0];
     const std::span<const std::string_view> rest(arguments.begin() + 1, arguments.end());

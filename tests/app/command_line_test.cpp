@@ -65,6 +65,7 @@ TEST_F(CommandLineTest, EachOptionSetsOnlyItsOwnChoice) {
         const CommandLine parsed = Parse(c.arguments);
         EXPECT_EQ(parsed.error, "") << Join(c.arguments);
         EXPECT_FALSE(parsed.helpWanted) << Join(c.arguments);
+        EXPECT_FALSE(parsed.versionWanted) << Join(c.arguments);
         StartupOptions expected;
         c.expect(expected);
         EXPECT_EQ(parsed.options, expected) << Join(c.arguments);
@@ -107,12 +108,29 @@ TEST_F(CommandLineTest, MistakesAreRefusedWithTheReason) {
     for (const Case& c : cases) EXPECT_EQ(Parse(c.arguments).error, c.error) << Join(c.arguments);
 }
 
-TEST_F(CommandLineTest, HelpAnywhereWinsOverEverythingElse) {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-             {"--help"}, {"-h"}, {"--port", "sim", "--help"}, {"--bogus", "-h"}, {"--port", "--help"}}) {
-        const CommandLine parsed = Parse(arguments);
-        EXPECT_TRUE(parsed.helpWanted) << Join(arguments);
-        EXPECT_EQ(parsed.error, "") << Join(arguments);
+TEST_F(CommandLineTest, HelpOrVersionAnywhereWinsOverEverythingElse) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool help;
+        bool version;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, true, false},
+        {{"-h"}, true, false},
+        {{"--port", "sim", "--help"}, true, false},
+        {{"--bogus", "-h"}, true, false},
+        {{"--port", "--help"}, true, false},
+        {{"--version"}, false, true},
+        {{"--run", "--version"}, false, true},
+        {{"--bogus", "--version"}, false, true},
+        {{"--port", "--version"}, false, true},
+        {{"--version", "--help"}, true, false},
+    };
+    for (const Case& c : cases) {
+        const CommandLine parsed = Parse(c.arguments);
+        EXPECT_EQ(parsed.helpWanted, c.help) << Join(c.arguments);
+        EXPECT_EQ(parsed.versionWanted, c.version) << Join(c.arguments);
+        EXPECT_EQ(parsed.error, "") << Join(c.arguments);
     }
 }
 

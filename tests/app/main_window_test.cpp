@@ -863,8 +863,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(SettingsBytes(), saved);
     }
 
-    // Help and mistakes are answered before the program needs a display: with a display system that
-    // does not exist, opening a window would end the program otherwise.
+    // Help, version and mistakes are answered before the program needs a display: with a display system
+    // that does not exist, opening a window would end the program otherwise.
     void helpAndMistakesEndTheProgramBeforeAnyWindow_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -872,6 +872,8 @@ class MainWindowTest : public QObject {
         QTest::addColumn<QString>("err");
         QTest::newRow("help") << QStringList{"--help"} << 0 << "usage: nimbra [--port NAME]"
                               << "";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "nimbra " NIMBRA_VERSION "\n"
+                                 << "";
         QTest::newRow("unknown option") << QStringList{"--colour", "red"} << 2 << ""
                                         << "nimbra: unknown option '--colour' (see nimbra --help)\n";
         QTest::newRow("bad baud rate") << QStringList{"--baud", "1234"} << 2 << ""
