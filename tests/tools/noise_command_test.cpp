@@ -66,7 +66,10 @@ TEST_F(NoiseCommandTest, ExitCodeGivesTheVerdictAndFailingNodesAreListed) {
         {{idle, "--skip", "3", "--frames", "1", "--max-noise", "0"},
          0,
          "1 used of 4 with array samples, 3 skipped"},
-        {{Path("late.dat"), "--max-noise", "1"}, 0, "idle frames: 2 used of 2 with array samples"},
+        {{Path("late.dat"), "--max-noise", "1"},
+         0,
+         "idle frames: 2 used of 2 with array samples; 2 more left out: recorded before the stream gave its "
+         "geometry\n"},
         {{Path("missing.dat")}, 2, "cannot open idle recording"},
         {{Path("headless.dat")}, 2, "never say the array's geometry"},
         {{Path("empty.dat")}, 2, "no frames with array samples in"},

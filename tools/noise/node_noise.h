@@ -27,12 +27,16 @@ class NodeNoise {
 
     // cells holds the window row by row (window rows × window columns).
     void Add(const ArrayGeometry& geometry, std::span<const std::int32_t> cells);
+    // An array frame recorded before the stream gave its geometry: its samples were read with a
+    // geometry assumed, perhaps wrongly, so they are counted and never used.
+    void AddWithoutGeometry() { ++beforeGeometry_; }
 
     std::uint64_t FramesSeen() const { return seen_; }
     std::uint64_t FramesSkipped() const { return skipped_; }
     std::uint64_t FramesUsed() const { return used_; }
     std::uint64_t FramesOtherGeometry() const { return otherGeometry_; }
     std::uint64_t FramesBeyondLimit() const { return beyondLimit_; }
+    std::uint64_t FramesBeforeGeometry() const { return beforeGeometry_; }
     // Set once a frame has been used.
     const std::optional<ArrayGeometry>& Geometry() const { return geometry_; }
 
@@ -54,6 +58,7 @@ class NodeNoise {
     std::uint64_t used_ = 0;
     std::uint64_t otherGeometry_ = 0;
     std::uint64_t beyondLimit_ = 0;
+    std::uint64_t beforeGeometry_ = 0;
     std::optional<ArrayGeometry> geometry_;
     std::vector<double> mean_;
     std::vector<double> squares_;  // sum of squared differences from the running mean

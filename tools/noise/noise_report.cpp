@@ -18,8 +18,9 @@ std::string Formatted(const char* format, double a, double b) {
 }  // namespace
 
 FrameCounts CountsOf(const NodeNoise& statistics) {
-    return {statistics.FramesSeen(), statistics.FramesSkipped(), statistics.FramesUsed(),
-            statistics.FramesOtherGeometry(), statistics.FramesBeyondLimit()};
+    return {statistics.FramesSeen(),        statistics.FramesSkipped(),
+            statistics.FramesUsed(),        statistics.FramesOtherGeometry(),
+            statistics.FramesBeyondLimit(), statistics.FramesBeforeGeometry()};
 }
 
 NoiseReport BuildNoiseReport(const NodeNoise& idle, const NodeNoise* touched) {

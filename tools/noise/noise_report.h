@@ -31,6 +31,7 @@ struct FrameCounts {
     std::uint64_t used = 0;
     std::uint64_t otherGeometry = 0;
     std::uint64_t beyondLimit = 0;
+    std::uint64_t beforeGeometry = 0;  // not among those seen
 };
 
 struct NoiseReport {

@@ -50,6 +50,9 @@ void AppendFrameCounts(std::string& text, const char* name, const FrameCounts& c
     if (counts.otherGeometry)
         AppendFormatted(text, ", %llu left out: their geometry differs from the first used frame",
                         static_cast<unsigned long long>(counts.otherGeometry));
+    if (counts.beforeGeometry)
+        AppendFormatted(text, "; %llu more left out: recorded before the stream gave its geometry",
+                        static_cast<unsigned long long>(counts.beforeGeometry));
     text += '\n';
 }
 

@@ -1,7 +1,6 @@
 #include "tools/noise/recording_noise.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 #include "tools/noise/array_frame_source.h"
@@ -12,15 +11,14 @@ std::optional<std::string> GatherRecording(const std::string& file, const char* 
     ArrayFrameSource source;
     if (!source.Open(file))
         return "cannot open " + std::string(name) + " recording '" + file + "': " + std::strerror(errno);
-    std::uint64_t framesWithoutGeometry = 0;
     while (const SourceFrame* frame = source.Next()) {
         if (frame->geometryGiven)
             statistics.Add(frame->geometry, frame->cells);
         else
-            ++framesWithoutGeometry;
+            statistics.AddWithoutGeometry();
     }
     if (source.ReadFailed()) return "reading '" + file + "' failed part way";
-    if (statistics.FramesSeen() == 0 && framesWithoutGeometry != 0)
+    if (statistics.FramesSeen() == 0 && statistics.FramesBeforeGeometry() != 0)
         return "the array frames of '" + file +
                "' never say the array's geometry: the recording began after the device's first frame";
     if (statistics.FramesSeen() == 0) return "no frames with array samples in '" + file + "'";
