@@ -115,9 +115,10 @@ std::string PermissionAdvice(const DeviceFileAccess& access) {
     const std::string& group = access.groupName;
     switch (access.membership) {
         case GroupMembership::NotMember:
+            // The command on a line of its own, so that the message box does not wrap it.
             return "Members of the " + group + " group may use " + access.path +
-                   ": add yourself with \"sudo usermod -aG " + group +
-                   " $USER\", then log out and log in again.";
+                   ". To join, run this, then log out and log in again:\nsudo usermod -aG " + group +
+                   " $USER";
         case GroupMembership::AfterNextLogin:
             return "Members of the " + group + " group may use " + access.path +
                    ", and you joined it after this login began: log out and log in again.";

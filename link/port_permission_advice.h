@@ -28,8 +28,8 @@ struct DeviceFileAccess {
 // be examined.
 std::optional<DeviceFileAccess> ReadDeviceFileAccess(const std::string& path);
 
-// One sentence for a user who may not open the file: how to join the group that may, or, where joining
-// a group would not help (or would hand out the administrator's group), who the file lets in.
+// What a user who may not open the file can do: how to join the group that may, or, where joining a
+// group would not help (or would hand out the administrator's group), who owns the file and how.
 std::string PermissionAdvice(const DeviceFileAccess& access);
 
 }  // namespace nimbra

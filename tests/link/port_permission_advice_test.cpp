@@ -47,9 +47,10 @@ TEST_P(PermissionAdviceTest, SaysWhatWouldLetTheUserIn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PermissionAdviceTest,
     ::testing::Values(
-        AdviceCase{"notInTheGroup", S_IFCHR | 0660, kDialout, "dialout", GroupMembership::NotMember, "root",
-                   "Members of the dialout group may use /dev/ttyUSB0: add yourself with \"sudo usermod -aG "
-                   "dialout $USER\", then log out and log in again."},
+        AdviceCase{
+            "notInTheGroup", S_IFCHR | 0660, kDialout, "dialout", GroupMembership::NotMember, "root",
+            "Members of the dialout group may use /dev/ttyUSB0. To join, run this, then log out and log in "
+            "again:\nsudo usermod -aG dialout $USER"},
         AdviceCase{
             "joinedSinceThisLogin", S_IFCHR | 0660, kDialout, "dialout", GroupMembership::AfterNextLogin,
             "root",
@@ -57,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
             "log out and log in again."},
         AdviceCase{
             "groupIsOtherThanDialout", S_IFCHR | 0660, 986, "uucp", GroupMembership::NotMember, "root",
-            "Members of the uucp group may use /dev/ttyUSB0: add yourself with \"sudo usermod -aG uucp "
-            "$USER\", then log out and log in again."},
+            "Members of the uucp group may use /dev/ttyUSB0. To join, run this, then log out and log in "
+            "again:\nsudo usermod -aG uucp $USER"},
         AdviceCase{"alreadyHeldSoTheGroupIsNotTheCause", S_IFCHR | 0660, kDialout, "dialout",
                    GroupMembership::Held, "root",
                    "/dev/ttyUSB0 belongs to user root and group dialout, which you are in, with permissions "
