@@ -113,7 +113,9 @@ int RunMonitor(std::span<const std::string_view> arguments) {
     DeviceLink link(backend);
     if (!options->recordFile.empty()) link.recorder.Start(options->recordFile);
     const auto started = std::chrono::steady_clock::now();
-    const PortRunEnd end = RunOnPort(link, options->port, options->durationSeconds, "monitor");
+    const PortRunEnd end =
+        RunOnPort(link, options->port,
+                  {.seconds = options->durationSeconds, .firstFrameWithinSeconds = std::nullopt}, "monitor");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     link.recorder.Stop();
     std::fflush(stdout);

@@ -74,7 +74,7 @@ void StopRunsOnInterrupt() {
     std::signal(SIGTERM, OnSignal);
 }
 
-PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, double durationSeconds,
+PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, RunLength length,
                      std::string_view command) {
     AcquisitionState state;
     state.SetInitialValues();
@@ -83,18 +83,40 @@ PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, double dura
     RunController controller(link, state, view, output);
     link.flags.protocolMode = static_cast<int>(settings.protocol);
 
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](double count) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(count));
+    };
     const PortChoice choice{settings.port, settings.baudRate, settings.model};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(durationSeconds);
+    const Clock::time_point started = Clock::now();
+    std::optional<Clock::time_point> deadline;
+    if (!length.firstFrameWithinSeconds) deadline = started + seconds(length.seconds);
+    bool noFrames = false;
     controller.OnRun(choice);
     controller.WaitUntilIdle();
-    while (view.Started() && !view.Ended() && !interrupted &&
-           (durationSeconds <= 0 || std::chrono::steady_clock::now() < deadline)) {
+    while (view.Started() && !view.Ended() && !interrupted) {
+        const Clock::time_point now = Clock::now();
+        if (!deadline && link.assembler.Counters().framesVerified > 0)
+            deadline = now + seconds(length.seconds);
+        if (!deadline && now >= started + seconds(*length.firstFrameWithinSeconds)) {
+            noFrames = true;
+            break;
+        }
+        if (deadline && length.seconds > 0 && now >= *deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const bool endedByItself = view.Ended();
     if (!link.flags.IsStopped()) controller.OnRun(choice);
     controller.WaitUntilIdle();
     if (view.Failed()) return PortRunEnd::Failed;
+    if (noFrames) {
+        std::fprintf(
+            stderr,
+            "nimbra-cli %.*s: no frame arrived from the device within %g s: check the port, its baud "
+            "rate, and that the device streams frames (UART mode)\n",
+            static_cast<int>(command.size()), command.data(), *length.firstFrameWithinSeconds);
+        return PortRunEnd::NoFrames;
+    }
     if (endedByItself) {
         std::fprintf(stderr, "nimbra-cli %.*s: the bridge board did not answer; the run stopped\n",
                      static_cast<int>(command.size()), command.data());

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,13 +32,21 @@ enum class PortRunEnd {
     AsAsked,       // the duration passed, or an interrupt came
     Failed,        // the port could not be opened or failed during the run
     BridgeSilent,  // the bridge board stopped answering
+    NoFrames,      // no frame arrived in time
 };
 
-// Runs the device on the port until durationSeconds have passed (0: no limit), an interrupt comes or
-// the port fails; the link's recorder, when started, gets every frame. Problems are printed on standard
-// error, one line each, as "nimbra-cli COMMAND: reason". A full receive queue is a warning only: the
-// link keeps reading, and the run is still worth having.
-PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, double durationSeconds,
+struct RunLength {
+    double seconds = 0;  // 0: no limit
+    // When set, the seconds count from the first frame instead of the start, so that a slow start does
+    // not shorten what is recorded; a device that sends no frame within this many seconds ends the run.
+    std::optional<double> firstFrameWithinSeconds;
+};
+
+// Runs the device on the port until its length has passed, an interrupt comes or the port fails; the
+// link's recorder, when started, gets every frame. Problems are printed on standard error, one line
+// each, as "nimbra-cli COMMAND: reason". A full receive queue is a warning only: the link keeps
+// reading, and the run is still worth having.
+PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, RunLength length,
                      std::string_view command);
 
 }  // namespace nimbra::cli

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/run_process.h"
@@ -92,28 +91,21 @@ TEST_F(NoiseLiveTest, FindsTheNoiseLevelTheDeviceWasGivenThroughTheWholeLink) {
     EXPECT_NEAR(Median(rms), expected, 0.05 * expected);
 }
 
-// The finger lands long after the idle part can have ended, and before Enter is pressed.
+// The finger lands when the program asks for a touch, before Enter is pressed.
 TEST_F(NoiseLiveTest, TouchLiveRecordsTheIdlePanelThenTheTouchedOneAfterEnter) {
-    constexpr auto kLanding = 6s;
-    const auto started = std::chrono::steady_clock::now();
     StartDevice({.framesPerSecond = 200,
                  .noiseAmplitude = 5,
                  .fingers = sim::FingerPlay::Fixed,
                  .fixedFinger = {400, 240, 0},
-                 .fingerLands = kLanding});
+                 .fingerLands = std::chrono::hours(24)});
     RunningProcess noise(NIMBRA_CLI_PATH,
                          {"noise", "--port", device->DevicePath(), "--baud", "500000", "--duration", "0.5",
                           "--touch-live", "--csv", csv, "--max-noise", "10", "--min-snr", "10"});
     ASSERT_TRUE(noise.Started());
-    // The device's clock starts before its first frame goes out.
-    ASSERT_TRUE(WaitUntil([&] { return device->FramesSent() > 0; }, kRunWait)) << noise.Errors();
-    const auto deviceStartedBy = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitUntil([&] { return noise.Errors().find("touch: ") != std::string::npos; }, kRunWait))
         << noise.Errors();
-    ASSERT_LT(std::chrono::steady_clock::now(), started + kLanding)
-        << "the idle part ended after the finger landed; the machine was too slow for this test";
     EXPECT_NE(noise.Errors().find("hands off: "), std::string::npos);
-    std::this_thread::sleep_until(deviceStartedBy + kLanding + 100ms);
+    device->LandFingerNow();
     noise.WriteInput("\n");
     const auto result = noise.Wait();
 

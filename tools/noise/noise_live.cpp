@@ -18,6 +18,8 @@ namespace nimbra::cli {
 namespace {
 
 constexpr int kInterruptCheckMs = 100;
+// A streaming device sends its first frame within moments of the run command.
+constexpr double kFirstFrameWithinSeconds = 10;
 
 std::optional<std::string> ProbeCreate(const std::string& file) {
     std::FILE* probe = std::fopen(file.c_str(), "wb");
@@ -36,7 +38,9 @@ std::optional<std::string> RecordPart(SerialPortBackend& backend, const LiveReco
         writeFailure = reason;
     });
     link.recorder.Start(file);
-    const PortRunEnd end = RunOnPort(link, recording.port, recording.durationSeconds, "noise");
+    const PortRunEnd end = RunOnPort(
+        link, recording.port,
+        {.seconds = recording.durationSeconds, .firstFrameWithinSeconds = kFirstFrameWithinSeconds}, "noise");
     link.recorder.Stop();
     if (InterruptRequested()) return "interrupted; nothing measured";
     if (end != PortRunEnd::AsAsked)

@@ -17,6 +17,8 @@ class BridgeResponder {
 
     // The reply to one complete command text.
     std::string ReplyTo(std::string_view command, std::chrono::nanoseconds scriptTime);
+    // A fixed finger waiting for its landing time lands now.
+    void LandFingerNow() { options_.fingerLands = std::chrono::nanoseconds(0); }
 
   private:
     RawArrayModel array_;

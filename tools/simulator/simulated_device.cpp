@@ -101,6 +101,11 @@ class DeviceSession {
 
     PendingOutput& Output() { return output_; }
 
+    void LandFingerNow() {
+        stream_.LandFingerNow();
+        bridge_.LandFingerNow();
+    }
+
   private:
     const SimulatorOptions& options_;
     const Clock::time_point started_;
@@ -211,6 +216,7 @@ void SimulatedDevice::Run() {
             break;
         }
         if (fds[0].revents != 0) break;
+        if (landFinger_.exchange(false)) session.LandFingerNow();
         if ((fds[1].revents & POLLIN) != 0) {
             const ssize_t count = ::read(fd, input.data(), input.size());
             if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) break;

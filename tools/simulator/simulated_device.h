@@ -41,6 +41,10 @@ class SimulatedDevice {
     // Bridge mode: read and record commands, but answer none (a bridge that has hung).
     void SetSilent(bool silent) { silent_.store(silent); }
 
+    // A fixed finger still waiting for its landing time lands with the next frame or reply, for
+    // a test that lands it when the program asks for a touch.
+    void LandFingerNow() { landFinger_.store(true); }
+
     // The baud rate the program set its end of the terminal to, as last seen when bytes arrived; 0
     // before. Bridge replies take as long as ten bits a byte at this rate would (the UART stream is
     // paced by its own options instead).
@@ -72,6 +76,7 @@ class SimulatedDevice {
 
     std::atomic<bool> running_{false};
     std::atomic<bool> silent_{false};
+    std::atomic<bool> landFinger_{false};
     std::atomic<int> lineBaudRate_{0};
     std::atomic<std::uint64_t> framesSent_{0};
     std::atomic<std::uint64_t> repliesSent_{0};

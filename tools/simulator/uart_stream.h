@@ -26,6 +26,8 @@ class UartStream {
     // The next complete frame to send, scriptTime into the gesture script.
     std::vector<std::uint8_t> NextFrame(std::chrono::nanoseconds scriptTime);
     std::uint32_t NextSequence() const { return nextSequence_; }
+    // A fixed finger waiting for its landing time lands now.
+    void LandFingerNow() { options_.fingerLands = std::chrono::nanoseconds(0); }
 
   private:
     ArrayShape shape_;
