@@ -86,6 +86,7 @@ TEST_F(NoiseCommandTest, ExitCodeGivesTheVerdictAndFailingNodesAreListed) {
         {{idle, "--touch-live"}, 2, "they need --port"},
         {{idle, "--duration", "5"}, 2, "they need --port"},
         {{idle, "--save", Path("run")}, 2, "they need --port"},
+        {{idle, "--baud", "500000"}, 2, "they need --port"},
         {{"--port", "/dev/ttyUSB0", "--touch", touched, "--touch-live"}, 2, "choose one"},
         {{"--port", "/dev/ttyUSB0", "--protocol", "i2c7"}, 2, "the bridge modes record none"},
         {{"--port", "/dev/ttyUSB0", "--min-snr", "3"}, 2, "--min-snr needs touched frames"},

@@ -78,8 +78,14 @@ std::optional<std::string> Inconsistency(const NoiseOptions& options) {
     if (options.idleFile.empty() && !options.Live())
         return "give the idle recording, or --port to record from a device (see nimbra-cli noise --help)";
     if (!options.idleFile.empty() && options.Live()) return "give an idle recording or --port, not both";
-    if (!options.Live() && (options.touchLive || options.durationGiven || !options.savePrefix.empty()))
-        return "--touch-live, --duration and --save record from a device: they need --port";
+    const PortSettings defaultPort;
+    const bool portOptionsGiven = options.port.baudRate != defaultPort.baudRate ||
+                                  options.port.protocol != defaultPort.protocol ||
+                                  options.port.model != defaultPort.model;
+    if (!options.Live() &&
+        (options.touchLive || options.durationGiven || !options.savePrefix.empty() || portOptionsGiven))
+        return "--touch-live, --duration, --save, --baud, --protocol and --model record from a device: they "
+               "need --port";
     if (options.touchLive && !options.touchedFile.empty())
         return "--touch takes the touched frames from a file and --touch-live from the device: choose one";
     if (options.Live() && options.port.protocol != Protocol::Uart)
@@ -176,10 +182,11 @@ void PrintNoiseHelp() {
         "and columns count in the whole array, not in the window.\n"
         "\n"
         "From a device (--port), the frames are recorded first, in UART mode: after the prompt \"hands\n"
-        "off\" the idle panel for --duration seconds; with --touch-live, after the prompt \"touch\", the\n"
-        "touched panel for as long again, once a finger rests on it and Enter is pressed (at once when\n"
-        "standard input is closed). Prompts and frame counts go to standard error. Ctrl-C stops the\n"
-        "recording and ends without a report.\n"
+        "off\" the idle panel for --duration seconds from the device's first frame; with --touch-live,\n"
+        "after the prompt \"touch\", the touched panel for as long again, once a finger rests on it and\n"
+        "Enter is pressed (at once when standard input is closed). A device that sends no frame within\n"
+        "10 s is reported. Prompts and frame counts go to standard error. Ctrl-C stops the recording\n"
+        "and ends without a report.\n"
         "\n"
         "  --touch FILE     the touched recording; its geometry must be that of the idle one\n"
         "  --frames N       use at most N array frames of each recording\n"
