@@ -174,8 +174,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string CommandLineHelp() {
-    return "usage: nimbra [--port NAME] [--protocol uart|i2c10|i2c7] [--baud RATE]\n"
-           "              [--run | --play FILE.dat] [--view VIEW[,VIEW...]]\n"
+    return "Usage: nimbra [OPTION]...\n"
            "\n"
            "Opens the NIMBRA main window. The options make the choices a user would otherwise click, once\n"
            "the window is shown. They hold for this run only and are not saved: the settings file keeps\n"

@@ -85,7 +85,7 @@ void PrintStats(const DecodeStats& stats) {
 
 void PrintDecodeHelp() {
     std::printf(
-        "usage: nimbra-cli decode FILE.dat [--stats] [--quiet]\n"
+        "Usage: nimbra-cli decode FILE.dat [--stats] [--quiet]\n"
         "\n"
         "Decodes a packet file recorded by NIMBRA (device frames back to back) at full speed and prints\n"
         "the console lines the decoder writes for each frame: \"config > ...\" and, once the device has\n"

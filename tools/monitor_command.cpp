@@ -28,7 +28,7 @@ struct MonitorOptions {
 
 void PrintHelp() {
     std::printf(
-        "usage: nimbra-cli monitor --port PORT [--baud RATE] [--protocol uart|i2c10|i2c7] [--model N]\n"
+        "Usage: nimbra-cli monitor --port PORT [--baud RATE] [--protocol uart|i2c10|i2c7] [--model N]\n"
         "                          [--record FILE.dat] [--duration SECONDS] [--stats]\n"
         "\n"
         "Runs the device on a serial port without the windows and prints the console lines as the console\n"

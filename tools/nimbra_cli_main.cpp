@@ -15,7 +15,7 @@ namespace {
 
 void PrintHelp() {
     std::printf(
-        "usage: nimbra-cli COMMAND [ARGUMENTS]\n"
+        "Usage: nimbra-cli COMMAND [ARGUMENTS]\n"
         "\n"
         "The headless side of NIMBRA, the touch-controller evaluation tool.\n"
         "\n"

@@ -63,7 +63,7 @@ void ReadFinger(OptionReader& reader, sim::SimulatorOptions& options) {
 
 void PrintSimHelp() {
     std::printf(
-        "usage: nimbra-cli sim [OPTIONS]\n"
+        "Usage: nimbra-cli sim [OPTIONS]\n"
         "\n"
         "Starts a simulated device on a pseudo-terminal and prints its path (/dev/pts/N) on a line of its\n"
         "own; open that path as the serial port. Runs until interrupted (Ctrl+C or SIGTERM), then closes\n"

@@ -870,7 +870,7 @@ class MainWindowTest : public QObject {
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
-        QTest::newRow("help") << QStringList{"--help"} << 0 << "usage: nimbra [--port NAME]"
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: nimbra [OPTION]..."
                               << "";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "nimbra " NIMBRA_VERSION "\n"
                                  << "";

@@ -18,8 +18,8 @@ TEST(CliMainTest, HelpAndVersionAnswerWithoutACommand) {
     };
     const std::vector<Case> cases = {
         {{"--version"}, "nimbra-cli " NIMBRA_VERSION "\n"},
-        {{"--help"}, "usage: nimbra-cli COMMAND"},
-        {{"help"}, "usage: nimbra-cli COMMAND"},
+        {{"--help"}, "Usage: nimbra-cli COMMAND"},
+        {{"help"}, "Usage: nimbra-cli COMMAND"},
     };
     for (const Case& c : cases) {
         const auto result = RunProcess(NIMBRA_CLI_PATH, c.arguments);

@@ -97,7 +97,7 @@ TEST_F(DecodeCommandTest, UnusableInputIsRefusedWithAReason) {
 TEST_F(DecodeCommandTest, HelpExplainsTheCommand) {
     const auto result = RunProcess(NIMBRA_CLI_PATH, {"decode", "--help"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_NE(result.out.find("usage: nimbra-cli decode FILE.dat"), std::string::npos);
+    EXPECT_NE(result.out.find("Usage: nimbra-cli decode FILE.dat"), std::string::npos);
     EXPECT_NE(result.out.find("--stats"), std::string::npos);
 }
 

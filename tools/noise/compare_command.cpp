@@ -62,7 +62,7 @@ std::optional<CompareOptions> ParseOptions(std::span<const std::string_view> arg
 
 void PrintCompareHelp() {
     std::printf(
-        "usage: nimbra-cli compare A.dat B.dat [--frames N] [--skip N] [--csv FILE] [--png FILE]\n"
+        "Usage: nimbra-cli compare A.dat B.dat [--frames N] [--skip N] [--csv FILE] [--png FILE]\n"
         "\n"
         "Shows what a firmware or hardware change did to the noise of every node. Both recordings are\n"
         "idle ones (nobody touching the panel), measured as 'nimbra-cli noise' measures them: baseline\n"

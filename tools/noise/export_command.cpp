@@ -104,7 +104,7 @@ void AppendRow(std::string& line, const noise::SourceFrame& frame) {
 
 void PrintExportHelp() {
     std::printf(
-        "usage: nimbra-cli export FILE.dat --csv OUT\n"
+        "Usage: nimbra-cli export FILE.dat --csv OUT\n"
         "\n"
         "Decodes a recorded packet file and writes one CSV line for every frame that carried array\n"
         "samples or a touch report, for analysis in other tools. The columns:\n"

@@ -163,7 +163,7 @@ std::optional<std::string> RecordLive(NoiseOptions& options, const std::filesyst
 
 void PrintNoiseHelp() {
     std::printf(
-        "usage: nimbra-cli noise IDLE.dat [--touch TOUCHED.dat] [OPTIONS]\n"
+        "Usage: nimbra-cli noise IDLE.dat [--touch TOUCHED.dat] [OPTIONS]\n"
         "       nimbra-cli noise --port PORT [--baud RATE] [--duration S] [--touch-live] [--save PREFIX]\n"
         "                        [OPTIONS]\n"
         "OPTIONS: [--frames N] [--skip N] [--csv FILE] [--png FILE] [--max-noise N] [--min-snr X]\n"
