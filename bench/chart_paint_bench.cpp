@@ -9,7 +9,6 @@
 // Sizes: 600 × 220 (a tile on a wide screen) and 240 × 220 (a narrow one).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QImage>
@@ -114,14 +113,3 @@ BENCHMARK(BM_QtChartsLineSeries)->Apply(WindowSizes);
 
 }  // namespace
 }  // namespace nimbra
-
-int main(int argc, char** argv) {
-    // Rendered without a display, as on a build machine.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,9 +1,7 @@
 #include "tools/monitor_command.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -95,13 +93,10 @@ int RunMonitor(std::span<const std::string_view> arguments) {
     const std::optional<MonitorOptions> options = ParseOptions(arguments);
     if (!options) return kExitUsage;
     if (!options->recordFile.empty()) {
-        std::FILE* probe = std::fopen(options->recordFile.c_str(), "wb");
-        if (probe == nullptr) {
-            std::fprintf(stderr, "nimbra-cli monitor: cannot create '%s': %s\n", options->recordFile.c_str(),
-                         std::strerror(errno));
+        if (const auto reason = CreateRecordingFile(options->recordFile)) {
+            std::fprintf(stderr, "nimbra-cli monitor: %s\n", reason->c_str());
             return kExitFileError;
         }
-        std::fclose(probe);
     }
 
     HeadlessApplication application;

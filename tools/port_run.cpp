@@ -1,8 +1,10 @@
 #include "tools/port_run.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -64,6 +66,13 @@ class HeadlessRunView final : public RunView {
 };
 
 }  // namespace
+
+std::optional<std::string> CreateRecordingFile(const std::string& file) {
+    std::FILE* created = std::fopen(file.c_str(), "wb");
+    if (created == nullptr) return "cannot create '" + file + "': " + std::strerror(errno);
+    std::fclose(created);
+    return std::nullopt;
+}
 
 const std::atomic<bool>& InterruptRequested() {
     return interrupted;

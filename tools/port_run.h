@@ -23,6 +23,10 @@ class HeadlessApplication {
     QCoreApplication application_;
 };
 
+// The recorder opens its file at the first frame; creating it before the run says at once, in the
+// user's words, when it cannot be made.
+std::optional<std::string> CreateRecordingFile(const std::string& file);
+
 // Turns true on Ctrl-C or SIGTERM once the handlers are installed, so that a run can end cleanly
 // (the bridge switched off, the recording closed) instead of being killed.
 const std::atomic<bool>& InterruptRequested();

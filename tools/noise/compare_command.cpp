@@ -10,7 +10,6 @@
 #include "tools/noise/compare_text.h"
 #include "tools/noise/node_noise.h"
 #include "tools/noise/recording_noise.h"
-#include "tools/noise/replacing_file.h"
 #include "tools/option_reader.h"
 
 namespace nimbra::cli {
@@ -114,19 +113,11 @@ int RunCompare(std::span<const std::string_view> arguments) {
     const std::string table = noise::CompareTable(report);
     std::fwrite(table.data(), 1, table.size(), stdout);
     std::fflush(stdout);
-    if (!options->csvFile.empty()) {
-        noise::ReplacingFile csv;
-        if (!csv.Open(options->csvFile) || !csv.Write(noise::CompareCsv(report)) || !csv.Commit()) {
-            Refuse(csv.Error());
-            return kExitUnusableInput;
-        }
-    }
-    if (!options->pngFile.empty()) {
-        if (const auto reason =
-                noise::WriteHeatMapFile(noise::DrawCompareHeatMap(report), options->pngFile)) {
-            Refuse(*reason);
-            return kExitUnusableInput;
-        }
+    if (const auto reason = noise::WriteReportFiles(
+            options->csvFile, [&] { return noise::CompareCsv(report); }, options->pngFile,
+            [&] { return noise::DrawCompareHeatMap(report); })) {
+        Refuse(*reason);
+        return kExitUnusableInput;
     }
     return kExitDone;
 }

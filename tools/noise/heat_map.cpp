@@ -91,12 +91,17 @@ RgbImage DrawHeatMap(const HeatMap& map) {
     return image;
 }
 
-std::optional<std::string> WriteHeatMapFile(const RgbImage& image, const std::string& file) {
-    const std::optional<std::string> png = EncodePng(image);
-    if (!png) return "cannot write '" + file + "': the array is too large for a heat map";
-    ReplacingFile out;
-    if (!out.Open(file) || !out.Write(*png) || !out.Commit()) return out.Error();
-    return std::nullopt;
+std::optional<std::string> WriteReportFiles(const std::string& csvFile,
+                                            const std::function<std::string()>& csv,
+                                            const std::string& pngFile,
+                                            const std::function<RgbImage()>& heatMap) {
+    if (!csvFile.empty()) {
+        if (auto reason = WriteWholeFile(csvFile, csv())) return reason;
+    }
+    if (pngFile.empty()) return std::nullopt;
+    const std::optional<std::string> png = EncodePng(heatMap());
+    if (!png) return "cannot write '" + pngFile + "': the array is too large for a heat map";
+    return WriteWholeFile(pngFile, *png);
 }
 
 }  // namespace nimbra::noise

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,11 @@ int HeatMapScaleTop(int windowRows);
 // Empty when the window is empty, too large for an image, or has not one value per node.
 RgbImage DrawHeatMap(const HeatMap& map);
 
-// Writes the image as a PNG file; the reason on failure, when no file is left behind.
-std::optional<std::string> WriteHeatMapFile(const RgbImage& image, const std::string& file);
+// Writes what the user asked for, a CSV and a heat map, each only when its file is named; the reason
+// of the first that fails, which leaves no file of its own behind.
+std::optional<std::string> WriteReportFiles(const std::string& csvFile,
+                                            const std::function<std::string()>& csv,
+                                            const std::string& pngFile,
+                                            const std::function<RgbImage()>& heatMap);
 
 }  // namespace nimbra::noise

@@ -13,7 +13,6 @@
 #include "tools/noise/noise_report.h"
 #include "tools/noise/noise_text.h"
 #include "tools/noise/recording_noise.h"
-#include "tools/noise/replacing_file.h"
 #include "tools/option_reader.h"
 #include "tools/port_settings.h"
 
@@ -252,18 +251,11 @@ int RunNoise(std::span<const std::string_view> arguments, const LiveRecorder& re
     const noise::NoiseReport report = noise::BuildNoiseReport(idle, touched ? &*touched : nullptr);
     const std::string table = noise::NoiseTable(report);
     std::fwrite(table.data(), 1, table.size(), stdout);
-    if (!options->csvFile.empty()) {
-        noise::ReplacingFile csv;
-        if (!csv.Open(options->csvFile) || !csv.Write(noise::NoiseCsv(report)) || !csv.Commit()) {
-            Refuse(csv.Error());
-            return kExitUnusableInput;
-        }
-    }
-    if (!options->pngFile.empty()) {
-        if (const auto reason = noise::WriteHeatMapFile(noise::DrawNoiseHeatMap(report), options->pngFile)) {
-            Refuse(*reason);
-            return kExitUnusableInput;
-        }
+    if (const auto reason = noise::WriteReportFiles(
+            options->csvFile, [&] { return noise::NoiseCsv(report); }, options->pngFile,
+            [&] { return noise::DrawNoiseHeatMap(report); })) {
+        Refuse(*reason);
+        return kExitUnusableInput;
     }
 
     const bool judged = options->thresholds.maxNoisePp || options->thresholds.minSnr;

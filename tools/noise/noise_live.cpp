@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
 #include "link/device_link.h"
@@ -20,13 +19,6 @@ namespace {
 constexpr int kInterruptCheckMs = 100;
 // A streaming device sends its first frame within moments of the run command.
 constexpr double kFirstFrameWithinSeconds = 10;
-
-std::optional<std::string> ProbeCreate(const std::string& file) {
-    std::FILE* probe = std::fopen(file.c_str(), "wb");
-    if (probe == nullptr) return "cannot create '" + file + "': " + std::strerror(errno);
-    std::fclose(probe);
-    return std::nullopt;
-}
 
 std::optional<std::string> RecordPart(SerialPortBackend& backend, const LiveRecording& recording,
                                       const std::string& file, const char* part) {
@@ -73,7 +65,7 @@ bool WaitForEnter() {
 std::optional<std::string> RecordNoiseFromDevice(const LiveRecording& recording) {
     for (const std::string* file : {&recording.idleFile, &recording.touchedFile}) {
         if (file->empty()) continue;
-        if (const auto reason = ProbeCreate(*file)) return reason;
+        if (const auto reason = CreateRecordingFile(*file)) return reason;
     }
     HeadlessApplication application;
     StopRunsOnInterrupt();

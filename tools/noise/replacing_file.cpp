@@ -68,6 +68,12 @@ bool ReplacingFile::Commit() {
     return true;
 }
 
+std::optional<std::string> WriteWholeFile(const std::filesystem::path& path, const std::string& text) {
+    ReplacingFile file;
+    if (!file.Open(path) || !file.Write(text) || !file.Commit()) return file.Error();
+    return std::nullopt;
+}
+
 void ReplacingFile::Discard() {
     if (file_) std::fclose(file_);
     file_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace nimbra::noise {
@@ -33,5 +34,8 @@ class ReplacingFile {
     bool failed_ = false;
     std::string error_;
 };
+
+// Writes text as the whole file through a ReplacingFile; the reason when it failed.
+std::optional<std::string> WriteWholeFile(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace nimbra::noise
