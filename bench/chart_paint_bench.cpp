@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QChart>
+#include <QCoreApplication>
 #include <QChartView>
 #include <QImage>
 #include <QLineSeries>
