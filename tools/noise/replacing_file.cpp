@@ -1,12 +1,52 @@
 #include "tools/noise/replacing_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace nimbra::noise {
+
+namespace {
+
+// As the kernel gives up on a path (ELOOP).
+constexpr int kMaxLinksFollowed = 40;
+constexpr int kTemporaryNameAttempts = 100;
+
+// The file a path leads to, whether or not it exists yet; a link that leads nowhere names the file
+// to create, as writing through it with a shell's '>' would.
+std::filesystem::path FollowLinks(std::filesystem::path path) {
+    for (int followed = 0; followed < kMaxLinksFollowed; ++followed) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) break;
+        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+        if (error) break;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string FolderOf(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.parent_path();
+    return folder.empty() ? "." : folder.string();
+}
+
+std::string RandomSuffix() {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string suffix(6, ' ');
+    for (char& letter : suffix) letter = kLetters[pick(generator)];
+    return suffix;
+}
+
+}  // namespace
 
 ReplacingFile::~ReplacingFile() {
     Discard();
@@ -15,21 +55,68 @@ ReplacingFile::~ReplacingFile() {
 bool ReplacingFile::Open(const std::filesystem::path& path) {
     Discard();
     path_ = path;
-    temporary_ = path.string() + ".XXXXXX";
-    const int descriptor = ::mkstemp(temporary_.data());
+    failed_ = false;
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) != 0) return OpenTemporary(FollowLinks(path), nullptr);
+    if (!S_ISREG(existing.st_mode)) return OpenDirectly();
+    const std::filesystem::path target = FollowLinks(path);
+    struct stat followed {};
+    // A link the kernel resolves by itself (/proc/self/fd/1 of a deleted file) names no path to
+    // replace; what it leads to is written as it is.
+    if (::stat(target.c_str(), &followed) != 0 || !SameFile(existing, followed)) return OpenDirectly();
+    return OpenTemporary(target, &existing);
+}
+
+bool ReplacingFile::OpenDirectly() {
+    // No O_TRUNC and no O_CREAT: the file exists and is not ours to cut short.
+    const int descriptor = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
-        error_ = "cannot write '" + path.string() + "': " + std::strerror(errno);
-        temporary_.clear();
+        error_ = "cannot write '" + path_.string() + "': " + std::strerror(errno);
         return false;
     }
     file_ = ::fdopen(descriptor, "wb");
     if (!file_) {
-        error_ = "cannot write '" + path.string() + "': " + std::strerror(errno);
+        error_ = "cannot write '" + path_.string() + "': " + std::strerror(errno);
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+}
+
+bool ReplacingFile::OpenTemporary(const std::filesystem::path& target, const struct stat* replaced) {
+    target_ = target;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && descriptor < 0; ++attempt) {
+        // Known to the signal handlers before it exists, so no moment leaves it behind.
+        removedOnInterrupt_.reset();
+        temporary_ = target.string() + "." + RandomSuffix();
+        removedOnInterrupt_.emplace(temporary_.c_str());
+        descriptor = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST) break;
+    }
+    if (descriptor < 0) {
+        const int reason = errno;
+        removedOnInterrupt_.reset();
+        temporary_.clear();
+        if (reason == EACCES || reason == EPERM || reason == EROFS)
+            error_ = "cannot write to folder '" + FolderOf(target) + "': " + std::strerror(reason);
+        else
+            error_ = "cannot write '" + path_.string() + "': " + std::strerror(reason);
+        return false;
+    }
+    if (replaced) {
+        if (::fchown(descriptor, replaced->st_uid, replaced->st_gid) != 0) {
+            // Only root may give a file away; anyone else's replacement is theirs, as a new file is.
+        }
+        ::fchmod(descriptor, replaced->st_mode & 0777);
+    }
+    file_ = ::fdopen(descriptor, "wb");
+    if (!file_) {
+        error_ = "cannot write '" + path_.string() + "': " + std::strerror(errno);
         ::close(descriptor);
         Discard();
         return false;
     }
-    failed_ = false;
     return true;
 }
 
@@ -53,17 +140,13 @@ bool ReplacingFile::Commit() {
         Discard();
         return false;
     }
-    // mkstemp makes the file readable by its owner only; a report is an ordinary file.
-    std::error_code ignored;
-    std::filesystem::permissions(temporary_,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                     std::filesystem::perms::group_read | std::filesystem::perms::others_read,
-                                 ignored);
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (temporary_.empty()) return true;
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         error_ = "cannot write '" + path_.string() + "': " + std::strerror(errno);
         Discard();
         return false;
     }
+    removedOnInterrupt_.reset();
     temporary_.clear();
     return true;
 }
@@ -77,7 +160,8 @@ std::optional<std::string> WriteWholeFile(const std::filesystem::path& path, con
 void ReplacingFile::Discard() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
-    if (!temporary_.empty()) std::remove(temporary_.c_str());
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    removedOnInterrupt_.reset();
     temporary_.clear();
 }
 
