@@ -102,7 +102,8 @@ TEST_F(OutputFileCommandTest, WhatIsNotARegularFileIsWrittenToAsItIs) {
             ASSERT_TRUE(reader.Opened());
             const ProcessResult result = RunProcess(kCli, writer.arguments(recording, fifo.string()));
             EXPECT_EQ(result.exitCode, 0) << result.err;
-            EXPECT_EQ(reader.Take(), expected) << "through a FIFO";
+            // A heat map is binary: compare without printing it.
+            EXPECT_TRUE(reader.Take() == expected) << "through a FIFO";
             EXPECT_TRUE(testing::IsFifo(fifo));
         }
         std::filesystem::remove(fifo);
@@ -134,7 +135,7 @@ TEST_F(OutputFileCommandTest, AReplacedFileKeepsItsLinkAndPermissions) {
         const ProcessResult result = RunProcess(kCli, writer.arguments(recording, link.string()));
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_TRUE(std::filesystem::is_symlink(link));
-        EXPECT_EQ(testing::ReadText(target), expected);
+        EXPECT_TRUE(testing::ReadText(target) == expected);
         EXPECT_EQ(testing::PermissionBits(target), 0600u);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "kept"), {}), 1);
     }
