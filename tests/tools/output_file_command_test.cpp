@@ -115,6 +115,18 @@ TEST_F(OutputFileCommandTest, WhatIsNotARegularFileIsWrittenToAsItIs) {
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_NE(result.out.find(expected), std::string::npos) << "to standard output";
         EXPECT_TRUE(std::filesystem::is_symlink(standardOutput));
+
+        // Standard output redirected to a file: what the command printed there stays, followed or
+        // preceded by what it wrote to /dev/stdout.
+        const std::filesystem::path printed = folder / "printed";
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" > " + printed.string(), kCli};
+        for (const std::string& argument : writer.arguments(recording, standardOutput.string()))
+            shell.push_back(argument);
+        EXPECT_EQ(RunProcess("/bin/sh", shell).exitCode, 0);
+        const std::string printedBytes = testing::ReadText(printed);
+        EXPECT_NE(printedBytes.find(expected), std::string::npos) << "to standard output in a file";
+        EXPECT_GT(printedBytes.size(), expected.size()) << "what the command printed was lost";
+        std::filesystem::remove(printed);
         std::filesystem::remove(standardOutput);
 
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);

@@ -32,6 +32,16 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The process's own standard output or error when the file is it (--csv /dev/stdout), so that what
+// is written follows what the process printed there, even into a regular file.
+std::optional<int> OwnStream(const struct stat& file) {
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat status {};
+        if (::fstat(stream, &status) == 0 && SameFile(status, file)) return stream;
+    }
+    return std::nullopt;
+}
+
 std::string FolderOf(const std::filesystem::path& file) {
     const std::filesystem::path folder = file.parent_path();
     return folder.empty() ? "." : folder.string();
@@ -58,26 +68,26 @@ bool ReplacingFile::Open(const std::filesystem::path& path) {
     failed_ = false;
     struct stat existing {};
     if (::stat(path.c_str(), &existing) != 0) return OpenTemporary(FollowLinks(path), nullptr);
-    if (!S_ISREG(existing.st_mode)) return OpenDirectly();
+    if (const std::optional<int> stream = OwnStream(existing)) {
+        std::fflush(*stream == STDOUT_FILENO ? stdout : stderr);
+        return WriteTo(::fcntl(*stream, F_DUPFD_CLOEXEC, 0));
+    }
+    // No O_TRUNC and no O_CREAT: what exists and is not a regular file is not ours to cut short.
+    if (!S_ISREG(existing.st_mode)) return WriteTo(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     const std::filesystem::path target = FollowLinks(path);
     struct stat followed {};
-    // A link the kernel resolves by itself (/proc/self/fd/1 of a deleted file) names no path to
+    // A link the kernel resolves by itself (/proc/self/fd/N of a deleted file) names no path to
     // replace; what it leads to is written as it is.
-    if (::stat(target.c_str(), &followed) != 0 || !SameFile(existing, followed)) return OpenDirectly();
+    if (::stat(target.c_str(), &followed) != 0 || !SameFile(existing, followed))
+        return WriteTo(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     return OpenTemporary(target, &existing);
 }
 
-bool ReplacingFile::OpenDirectly() {
-    // No O_TRUNC and no O_CREAT: the file exists and is not ours to cut short.
-    const int descriptor = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (descriptor < 0) {
-        error_ = "cannot write '" + path_.string() + "': " + std::strerror(errno);
-        return false;
-    }
-    file_ = ::fdopen(descriptor, "wb");
+bool ReplacingFile::WriteTo(int descriptor) {
+    if (descriptor >= 0) file_ = ::fdopen(descriptor, "wb");
     if (!file_) {
         error_ = "cannot write '" + path_.string() + "': " + std::strerror(errno);
-        ::close(descriptor);
+        if (descriptor >= 0) ::close(descriptor);
         return false;
     }
     return true;

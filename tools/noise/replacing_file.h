@@ -14,8 +14,9 @@ namespace nimbra::noise {
 // Writes a file beside its final name and renames it into place only when every byte was written, so a
 // failure (a full disk, a crash, Ctrl-C) never leaves half a file where a script expects a whole one.
 // Only regular files are replaced: a symbolic link stays a link and the file it leads to is replaced,
-// and a device, FIFO or terminal (/dev/stdout) is written to directly. A replaced file keeps its
-// permissions; a new one gets the usual ones (0666 less the umask).
+// and a device, FIFO or terminal is written to directly, as is the process's own standard output or
+// error (/dev/stdout) whatever it is. A replaced file keeps its permissions; a new one gets the usual
+// ones (0666 less the umask).
 class ReplacingFile {
   public:
     ReplacingFile() = default;
@@ -33,7 +34,8 @@ class ReplacingFile {
     const std::string& Error() const { return error_; }
 
   private:
-    bool OpenDirectly();
+    // Takes a descriptor of the target itself, or -1 with errno set.
+    bool WriteTo(int descriptor);
     bool OpenTemporary(const std::filesystem::path& target, const struct stat* replaced);
     void Discard();
 
