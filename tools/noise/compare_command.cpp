@@ -82,8 +82,11 @@ void PrintCompareHelp() {
         "               from minus to plus the largest change beneath; the 10 largest increases are\n"
         "               framed in black\n"
         "\n"
+        "Each file is written whole or not at all and keeps an existing file's permissions; a device, a\n"
+        "FIFO or /dev/stdout is written to directly.\n"
+        "\n"
         "Exit codes: 0 done, 2 unusable input: a bad option, a file that cannot be read, no array frames,\n"
-        "or recordings whose geometries differ.\n");
+        "recordings whose geometries differ, or a --csv or --png file that cannot be written.\n");
 }
 
 int RunCompare(std::span<const std::string_view> arguments) {

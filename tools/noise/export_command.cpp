@@ -119,7 +119,8 @@ void PrintExportHelp() {
         "                             array frame's window\n"
         "\n"
         "Rows whose geometry differs from the first array frame's hold a different number of values.\n"
-        "The file is written beside OUT and renamed into place when complete.\n"
+        "OUT is written beside it and renamed into place when complete, keeping its permissions; Ctrl-C\n"
+        "leaves no part of it behind. A device, a FIFO or /dev/stdout is written to directly.\n"
         "\n"
         "Exit codes: 0 done, 1 bad arguments, 2 the file cannot be read, holds no array samples or touch\n"
         "reports, or OUT cannot be written.\n");

@@ -197,6 +197,8 @@ void PrintNoiseHelp() {
         "                   scale from 0 to that value beneath; it shows the noise peak-to-peak, or\n"
         "                   the SNR with touched frames, and frames the 10 noisiest nodes (with\n"
         "                   touched frames the 10 nodes under the finger with the lowest SNR) in black\n"
+        "                   (both files are written whole or not at all, keeping an existing file's\n"
+        "                   permissions; a device, a FIFO or /dev/stdout is written to directly)\n"
         "  --max-noise N    a node fails when its noise peak-to-peak is above N\n"
         "  --min-snr X      a node under the finger fails when its SNR is below X (needs touched frames)\n"
         "%s"
@@ -207,8 +209,8 @@ void PrintNoiseHelp() {
         "\n"
         "Exit codes: 0 every node passes (or no thresholds given), 1 a node fails (the failing nodes are\n"
         "listed), 2 unusable input: a bad option, a file that cannot be read, no array frames, a touched\n"
-        "recording whose geometry differs from the idle one, a port that cannot be opened or fails, or a\n"
-        "recording from the device that was interrupted.\n",
+        "recording whose geometry differs from the idle one, a port that cannot be opened or fails, a\n"
+        "recording from the device that was interrupted, or a --csv or --png file that cannot be written.\n",
         kPortOptionsHelp);
 }
 
