@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "link/frame_format.h"
 
 namespace nimbra {
@@ -23,6 +27,7 @@ PacketFileReader::~PacketFileReader() {
 
 void PacketFileReader::Open(std::FILE* stream) {
     if (file_ != nullptr) std::fclose(file_);
+    openError_.clear();
     file_ = stream;
     position_ = 0;
     end_ = 0;
@@ -30,21 +35,45 @@ void PacketFileReader::Open(std::FILE* stream) {
     buffer_.resize(kReadChunk + kMaxFrameBytes);
 }
 
+// Opened without blocking, so that a FIFO with no writer or a device cannot hang the caller before the
+// type check refuses it; only a regular file is a recording that can be played to its end.
 bool PacketFileReader::Open(const std::filesystem::path& path) {
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    const int openError = errno;
-    Open(stream);
-    if (file_ == nullptr) {
+    Open(nullptr);
+    openError_.clear();
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        const int openError = errno;
+        openError_ = std::strerror(openError);
         errno = openError;
         return false;
     }
-    // A folder opens fine as a stream but cannot be read; report it as not openable.
-    if (std::filesystem::is_directory(path)) {
-        std::fclose(file_);
-        file_ = nullptr;
-        errno = EISDIR;
+    struct stat status {};
+    int failure = 0;
+    if (::fstat(descriptor, &status) != 0) {
+        failure = errno;
+        openError_ = std::strerror(failure);
+    } else if (S_ISDIR(status.st_mode)) {
+        failure = EISDIR;
+        openError_ = "it is a folder, not a recording";
+    } else if (!S_ISREG(status.st_mode)) {
+        failure = EINVAL;
+        openError_ = "it is not a regular file (a FIFO, a device or a socket cannot hold a recording)";
+    } else if (const int flags = ::fcntl(descriptor, F_GETFL);
+               flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        failure = errno;
+        openError_ = std::strerror(failure);
+    }
+    std::FILE* stream = failure == 0 ? ::fdopen(descriptor, "rb") : nullptr;
+    if (failure == 0 && stream == nullptr) {
+        failure = errno;
+        openError_ = std::strerror(failure);
+    }
+    if (failure != 0) {
+        ::close(descriptor);
+        errno = failure;
         return false;
     }
+    Open(stream);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace nimbra {
@@ -32,8 +33,11 @@ class PacketFileReader {
     PacketFileReader& operator=(const PacketFileReader&) = delete;
     ~PacketFileReader();
 
-    // False when the file cannot be opened for reading.
+    // False, with errno and OpenError() saying why, when the file cannot be opened for reading or is
+    // not a regular file. Never blocks, not even on a FIFO without a writer.
     bool Open(const std::filesystem::path& path);
+    // Why the last Open of a path failed, in words for the user.
+    const std::string& OpenError() const { return openError_; }
     // Reads an already open stream and closes it when done.
     void Open(std::FILE* stream);
     // A read error ends the file early; this tells whether that happened.
@@ -51,6 +55,7 @@ class PacketFileReader {
     std::size_t position_ = 0;
     std::size_t end_ = 0;
     bool readFailed_ = false;
+    std::string openError_;
 };
 
 }  // namespace nimbra

@@ -1,7 +1,6 @@
 #include "link/playback.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "diag/console_log.h"
 
@@ -22,7 +21,7 @@ Playback::~Playback() {
 bool Playback::Start(const std::filesystem::path& file, std::string& error) {
     Stop();
     if (!reader_.Open(file)) {
-        error = "Cannot open " + file.string() + ": " + std::strerror(errno);
+        error = "Cannot open " + file.string() + ": " + reader_.OpenError();
         return false;
     }
     playing_ = true;

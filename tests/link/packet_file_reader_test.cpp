@@ -1,6 +1,12 @@
 #include "link/packet_file_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "link/frame_format.h"
 #include "tests/support/bytes.h"
@@ -104,11 +110,36 @@ TEST_F(PacketFileReaderTest, ReadsFramesAcrossItsReadBuffer) {
     EXPECT_EQ(ReadBack(file).payloads, payloads);
 }
 
-TEST_F(PacketFileReaderTest, FilesThatCannotBeOpenedAreRefused) {
-    PacketFileReader reader;
-    EXPECT_FALSE(reader.Open(folder / "missing.dat"));
-    EXPECT_FALSE(reader.Open(folder.Path()));
-    EXPECT_EQ(reader.Next().kind, Kind::End);
+TEST_F(PacketFileReaderTest, OnlyRegularFilesAreOpened) {
+    const std::filesystem::path fifo = folder / "writerless.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", folder / "missing.dat", "No such file or directory"},
+        {"folder", folder.Path(), "folder"},
+        {"FIFO without a writer", fifo, "not a regular file"},
+        {"character device", "/dev/null", "not a regular file"},
+    };
+    for (const Case& refused : cases) {
+        SCOPED_TRACE(refused.name);
+        PacketFileReader reader;
+        // An open that blocks would hang here; a writer opened after a bound frees it and fails the case.
+        auto opened = std::async(std::launch::async, [&] { return reader.Open(refused.path); });
+        if (opened.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << "opening blocked";
+            opened.wait();
+            if (writer >= 0) ::close(writer);
+            continue;
+        }
+        EXPECT_FALSE(opened.get());
+        EXPECT_NE(reader.OpenError().find(refused.reason), std::string::npos) << reader.OpenError();
+        EXPECT_EQ(reader.Next().kind, Kind::End);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 
@@ -71,6 +73,15 @@ void CScreen::WindowTimers::StopTimer(int id) {
         &window_, [window = &window_, id] { window->RunWindowTimer(id, 0); }, Qt::QueuedConnection);
 }
 
+namespace {
+
+QSize ScreensExtent() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualSize() : QSize();
+}
+
+}  // namespace
+
 CScreen::CScreen(QWidget& owner, ViewServices services)
     : QDialog(&owner, Qt::Window | Qt::FramelessWindowHint),
       services_(std::move(services)),
@@ -78,7 +89,8 @@ CScreen::CScreen(QWidget& owner, ViewServices services)
           [this](int width, int height) {
               QMetaObject::invokeMethod(this, [this, width, height] { ApplyWindowSize(width, height); });
           },
-          [](QSize size) { return assets::ViewBackground(size); }),
+          [](QSize size) { return assets::ViewBackground(size); },
+          CanvasImage::LargestWindowFor(ScreensExtent())),
       timers_(*this),
       functions_(services_.state, canvas_, timers_, historyForwarder_) {
     setObjectName("screenView");

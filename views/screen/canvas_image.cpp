@@ -10,8 +10,7 @@ namespace {
 
 constexpr int kWindowExtraWidth = 180;
 constexpr int kWindowExtraHeight = 250;
-// A device may report any panel size; the picture stays within what a screen can show.
-constexpr int kLargestWindowSide = 8192;
+constexpr int kSmallestBoundSide = 2048;
 const QColor kCanvasColour(30, 30, 30);
 const QColor kBorderColour(250, 250, 250);
 constexpr int kBorderWidth = 2;
@@ -20,9 +19,9 @@ constexpr int kLargestSprite = 64;
 constexpr int kLargestSpritePen = 16;
 constexpr std::size_t kMostSprites = 512;
 
-QSize WindowSizeFor(int width, int height) {
-    return {std::clamp(width + kWindowExtraWidth, 1, kLargestWindowSide),
-            std::clamp(height + kWindowExtraHeight, 1, kLargestWindowSide)};
+QSize WindowSizeFor(int width, int height, QSize largest) {
+    return {std::clamp(width + kWindowExtraWidth, 1, largest.width()),
+            std::clamp(height + kWindowExtraHeight, 1, largest.height())};
 }
 
 void DrawEllipseAt(QPainter& painter, int left, int top, int right, int bottom, int penWidth, Rgb pen,
@@ -34,9 +33,16 @@ void DrawEllipseAt(QPainter& painter, int left, int top, int right, int bottom, 
 
 }  // namespace
 
-CanvasImage::CanvasImage(std::function<void(int, int)> resized, std::function<QImage(QSize)> background)
+QSize CanvasImage::LargestWindowFor(QSize screens) {
+    return {std::max(std::max(screens.width(), 0) + kWindowExtraWidth, kSmallestBoundSide),
+            std::max(std::max(screens.height(), 0) + kWindowExtraHeight, kSmallestBoundSide)};
+}
+
+CanvasImage::CanvasImage(std::function<void(int, int)> resized, std::function<QImage(QSize)> background,
+                         QSize largestWindow)
     : resized_(std::move(resized)),
-      image_(WindowSizeFor(0, 0), QImage::Format_ARGB32_Premultiplied),
+      largestWindow_(largestWindow),
+      image_(WindowSizeFor(0, 0, largestWindow_), QImage::Format_ARGB32_Premultiplied),
       background_(std::move(background)) {
     image_.fill(Qt::transparent);
 }
@@ -254,7 +260,7 @@ const QImage& CanvasImage::EllipseSprite(const Call& call, int margin) {
 }
 
 void CanvasImage::PaintResize(int width, int height) {
-    const QSize size = WindowSizeFor(std::max(width, 0), std::max(height, 0));
+    const QSize size = WindowSizeFor(std::max(width, 0), std::max(height, 0), largestWindow_);
     painter_.reset();
     const bool sizeChanged = image_.size() != size;
     if (sizeChanged) image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);

@@ -26,9 +26,16 @@ class CanvasImage final : public TouchCanvas {
   public:
     // resized is called, on the drawing thread, when a Resize changes the window size it asks for.
     // background gives the picture for a window size that a resized canvas starts from; without it the
-    // canvas starts transparent.
+    // canvas starts transparent. largestWindow bounds the window whatever panel size a device declares.
     explicit CanvasImage(std::function<void(int windowWidth, int windowHeight)> resized,
-                         std::function<QImage(QSize)> background = {});
+                         std::function<QImage(QSize)> background = {},
+                         QSize largestWindow = LargestWindowFor(QSize()));
+
+    // A panel larger than the screens cannot be shown whole anyway, and the picture, its background and
+    // the window's own buffer each cost four bytes a pixel: a declared 65535 × 65535 panel must not cost
+    // gigabytes. The bound is the screens' extent with the window's margins, and never so small that an
+    // ordinary panel no longer fits on a small or virtual screen.
+    static QSize LargestWindowFor(QSize screens);
     ~CanvasImage() override;
 
     void Resize(int width, int height) override;
@@ -98,6 +105,7 @@ class CanvasImage final : public TouchCanvas {
     QPainter& Painter();
 
     std::function<void(int, int)> resized_;
+    const QSize largestWindow_;
     // Recursive: a frame's calls lock it again inside the frame's own lock.
     mutable std::recursive_mutex mutex_;
     QImage image_;

@@ -124,6 +124,19 @@ class ScreenViewTest : public QObject {
         QTRY_COMPARE(view_->size(), QSize(980, 730));
     }
 
+    void aDeclaredPanelLargerThanTheScreensIsBoundedByThem() {
+        Open();
+        bench_->state.Modify([](AcquisitionData& data) {
+            data.screenSizeX = 65535;
+            data.screenSizeY = 65535;
+        });
+        Click("autoSizeBox");
+        const QSize bound = CanvasImage::LargestWindowFor(view_->screen()->virtualSize());
+        QVERIFY(bound.width() < 65535 && bound.height() < 65535);
+        QTRY_COMPARE(view_->size(), bound);
+        QCOMPARE(view_->ShownCanvas().size(), bound);
+    }
+
     void theFunctionBoxesActAsOneGroup() {
         Open();
         Click("buttonBox");
