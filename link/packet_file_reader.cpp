@@ -35,12 +35,14 @@ void PacketFileReader::Open(std::FILE* stream) {
     buffer_.resize(kReadChunk + kMaxFrameBytes);
 }
 
-// Opened without blocking, so that a FIFO with no writer or a device cannot hang the caller before the
-// type check refuses it; only a regular file is a recording that can be played to its end.
-bool PacketFileReader::Open(const std::filesystem::path& path) {
+bool PacketFileReader::Open(const std::filesystem::path& path, Source source) {
     Open(nullptr);
     openError_.clear();
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // A player opens without blocking, so that a FIFO with no writer cannot hang it before the type
+    // check refuses it; a stream is opened as a shell command opens one, waiting for its writer.
+    const bool regularOnly = source == Source::RegularFile;
+    const int descriptor =
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
     if (descriptor < 0) {
         const int openError = errno;
         openError_ = std::strerror(openError);
@@ -55,9 +57,9 @@ bool PacketFileReader::Open(const std::filesystem::path& path) {
     } else if (S_ISDIR(status.st_mode)) {
         failure = EISDIR;
         openError_ = "it is a folder, not a recording";
-    } else if (!S_ISREG(status.st_mode)) {
+    } else if (regularOnly && !S_ISREG(status.st_mode)) {
         failure = EINVAL;
-        openError_ = "it is not a regular file (a FIFO, a device or a socket cannot hold a recording)";
+        openError_ = "it is not a regular file (a FIFO, a device or a socket cannot be played)";
     } else if (const int flags = ::fcntl(descriptor, F_GETFL);
                flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         failure = errno;

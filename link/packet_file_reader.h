@@ -33,9 +33,13 @@ class PacketFileReader {
     PacketFileReader& operator=(const PacketFileReader&) = delete;
     ~PacketFileReader();
 
-    // False, with errno and OpenError() saying why, when the file cannot be opened for reading or is
-    // not a regular file. Never blocks, not even on a FIFO without a writer.
-    bool Open(const std::filesystem::path& path);
+    enum class Source {
+        AnyStream,    // a file, a pipe or a device, read to its end (a FIFO waits for its writer)
+        RegularFile,  // only a regular file; never blocks, not even on a FIFO without a writer
+    };
+    // False, with errno and OpenError() saying why, when the path cannot be opened for reading, is a
+    // folder, or is not what source allows.
+    bool Open(const std::filesystem::path& path, Source source = Source::AnyStream);
     // Why the last Open of a path failed, in words for the user.
     const std::string& OpenError() const { return openError_; }
     // Reads an already open stream and closes it when done.

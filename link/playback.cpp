@@ -20,7 +20,7 @@ Playback::~Playback() {
 
 bool Playback::Start(const std::filesystem::path& file, std::string& error) {
     Stop();
-    if (!reader_.Open(file)) {
+    if (!reader_.Open(file, PacketFileReader::Source::RegularFile)) {
         error = "Cannot open " + file.string() + ": " + reader_.OpenError();
         return false;
     }

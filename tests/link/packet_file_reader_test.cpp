@@ -110,7 +110,7 @@ TEST_F(PacketFileReaderTest, ReadsFramesAcrossItsReadBuffer) {
     EXPECT_EQ(ReadBack(file).payloads, payloads);
 }
 
-TEST_F(PacketFileReaderTest, OnlyRegularFilesAreOpened) {
+TEST_F(PacketFileReaderTest, APlayerOpensOnlyRegularFilesAndNeverBlocks) {
     const std::filesystem::path fifo = folder / "writerless.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
@@ -128,7 +128,9 @@ TEST_F(PacketFileReaderTest, OnlyRegularFilesAreOpened) {
         SCOPED_TRACE(refused.name);
         PacketFileReader reader;
         // An open that blocks would hang here; a writer opened after a bound frees it and fails the case.
-        auto opened = std::async(std::launch::async, [&] { return reader.Open(refused.path); });
+        auto opened = std::async(std::launch::async, [&] {
+            return reader.Open(refused.path, PacketFileReader::Source::RegularFile);
+        });
         if (opened.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
             const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
             ADD_FAILURE() << "opening blocked";
@@ -140,6 +142,14 @@ TEST_F(PacketFileReaderTest, OnlyRegularFilesAreOpened) {
         EXPECT_NE(reader.OpenError().find(refused.reason), std::string::npos) << reader.OpenError();
         EXPECT_EQ(reader.Next().kind, Kind::End);
     }
+}
+
+TEST_F(PacketFileReaderTest, AStreamIsReadToItsEndButAFolderIsRefused) {
+    PacketFileReader reader;
+    ASSERT_TRUE(reader.Open("/dev/null"));
+    EXPECT_EQ(reader.Next().kind, Kind::End);
+    EXPECT_FALSE(reader.Open(folder.Path()));
+    EXPECT_NE(reader.OpenError().find("folder"), std::string::npos) << reader.OpenError();
 }
 
 }  // namespace
