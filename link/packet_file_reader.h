@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace nimbra {
@@ -52,5 +53,9 @@ class PacketFileReader {
     std::size_t end_ = 0;
     bool readFailed_ = false;
 };
+
+// What a reader of recordings tells the user about a file that held not one frame: most likely it is
+// not a recording at all, and an empty report would hide that.
+std::string NoFrameIn(const std::filesystem::path& file);
 
 }  // namespace nimbra
