@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace nimbra {
 
@@ -27,7 +28,12 @@ void FrameRecorder::SetWriteFailedHandler(std::function<void(const std::string& 
 }
 
 void FrameRecorder::OnCompleteFrame(std::span<const std::uint8_t> frame) {
-    if (!IsOn()) return;
+    if (IsOn()) Write(frame);
+    // Taken after the write, so that the opening frame describes the stream before this frame.
+    stream_.Note(frame);
+}
+
+void FrameRecorder::Write(std::span<const std::uint8_t> frame) {
     if (file_ == nullptr) {
         {
             std::lock_guard lock(mutex_);
@@ -39,15 +45,21 @@ void FrameRecorder::OnCompleteFrame(std::span<const std::uint8_t> frame) {
             return;
         }
         fileOpen_.store(true, std::memory_order_release);
+        const std::vector<std::uint8_t> description = stream_.Frame();
+        if (!description.empty() && !WriteBytes(description)) return;
     }
+    if (WriteBytes(frame)) framesWritten_.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool FrameRecorder::WriteBytes(std::span<const std::uint8_t> bytes) {
     // Flushed per frame so that a file is complete on disk as soon as its last frame arrived, even
     // while it stays open until the next byte; a full disk shows at the frame that did not fit.
     errno = 0;
-    if (std::fwrite(frame.data(), 1, frame.size(), file_) != frame.size() || std::fflush(file_) != 0) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0) {
         FailWrite(errno);
-        return;
+        return false;
     }
-    framesWritten_.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 void FrameRecorder::FailWrite(int errorCode) {

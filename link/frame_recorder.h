@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "link/stream_description.h"
+
 namespace nimbra {
 
 // Copies every complete frame into a packet file while recording is on. Switched on and off from the
@@ -16,6 +18,10 @@ namespace nimbra {
 // the frame assembler: lazily by the first complete frame after Start, and by the first byte after Stop.
 // A write that fails (a full disk, a removed drive) ends the recording: the file is closed and the
 // write-failed handler says why.
+//
+// The device gives the array geometry and the panel size once, when it starts streaming. A recording
+// that begins later therefore starts with one frame holding the latest of those records seen on the
+// stream, so that it decodes on its own as it did live; after it come the frames as received.
 class FrameRecorder {
   public:
     FrameRecorder() = default;
@@ -38,11 +44,14 @@ class FrameRecorder {
     }
     void OnCompleteFrame(std::span<const std::uint8_t> frame);
 
-    // Frames that reached the file; a frame whose write failed is not among them.
+    // Received frames that reached the file (the opening frame that describes the stream is not
+    // counted); a frame whose write failed is not among them.
     std::uint64_t FramesWritten() const { return framesWritten_.load(std::memory_order_relaxed); }
     std::uint64_t OpenFailures() const { return openFailures_.load(std::memory_order_relaxed); }
 
   private:
+    void Write(std::span<const std::uint8_t> frame);
+    bool WriteBytes(std::span<const std::uint8_t> bytes);
     void CloseFile();
     void FailWrite(int errorCode);
 
@@ -52,6 +61,7 @@ class FrameRecorder {
     std::function<void(const std::string&)> writeFailed_;
     std::FILE* file_ = nullptr;
     std::filesystem::path openName_;  // feeding thread only: the file being written
+    StreamDescription stream_;        // feeding thread only
     std::atomic<bool> fileOpen_{false};
     std::atomic<std::uint64_t> framesWritten_{0};
     std::atomic<std::uint64_t> openFailures_{0};

@@ -130,4 +130,8 @@ PacketFileReader::Item PacketFileReader::Next() {
     return item;
 }
 
+std::string NoFrameIn(const std::filesystem::path& file) {
+    return "'" + file.string() + "' holds no frame: is it a recording?";
+}
+
 }  // namespace nimbra

@@ -62,4 +62,8 @@ class PacketFileReader {
     std::string openError_;
 };
 
+// What a reader of recordings tells the user about a file that held not one frame: most likely it is
+// not a recording at all, and an empty report would hide that.
+std::string NoFrameIn(const std::filesystem::path& file);
+
 }  // namespace nimbra

@@ -101,7 +101,7 @@ void PrintDecodeHelp() {
         "            a bad checksum or end byte, oversize lengths skipped, frames cut off by the file's end\n"
         "  --quiet   leave out the console lines (useful with --stats)\n"
         "\n"
-        "Exit codes: 0 done, 1 bad arguments, 2 the file cannot be opened or read.\n");
+        "Exit codes: 0 done, 1 bad arguments, 2 the file cannot be opened or read, or holds no frame.\n");
 }
 
 int RunDecode(std::span<const std::string_view> arguments) {
@@ -150,6 +150,10 @@ int RunDecode(std::span<const std::string_view> arguments) {
     std::fflush(stdout);
     if (reader.ReadFailed()) {
         std::fprintf(stderr, "nimbra-cli decode: reading '%s' failed part way\n", options->file.c_str());
+        return kExitFileError;
+    }
+    if (stats.frames == 0) {
+        std::fprintf(stderr, "nimbra-cli decode: %s\n", NoFrameIn(options->file).c_str());
         return kExitFileError;
     }
     return kExitOk;

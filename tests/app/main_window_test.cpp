@@ -21,11 +21,14 @@
 #include "app/simulated_port.h"
 #include "diag/console_log.h"
 #include "diag/console_window.h"
+#include "link/frame_decoder.h"
 #include "link/frame_format.h"
+#include "link/packet_file_reader.h"
 #include "link/qt_serial_port.h"
 #include "link/record_encoder.h"
 #include "settings/settings_location.h"
 #include "tests/link/fake_serial_port.h"
+#include "tests/link/recording_output.h"
 #include "tests/support/run_process.h"
 #include "tests/support/wait_until.h"
 
@@ -547,6 +550,41 @@ class MainWindowTest : public QObject {
         QCOMPARE(Button("recordButton")->UpFace(), 584);
         QVERIFY(!link_->recorder.IsOn());
         QCOMPARE(link_->recorder.FramesWritten(), std::uint64_t{0});
+    }
+
+    void aRecordingBegunDuringARunReplaysWithTheRunsGeometry() {
+        Open();
+        Click("runButton");
+        QVERIFY(bench_->device.WaitForWritten("rr", std::chrono::seconds(5)));
+        bench_->device.Send(EncodeFrame(RecordEncoder().Geometry(2, 4, 3).ScreenSize(2, 800, 480).Take()));
+        const auto runGaveItsGeometry = [this] {
+            return bench_->state.Read([](const AcquisitionData& data) {
+                return data.geometry.arraySampleWidth == 2 && data.screenSizeX == 800;
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(runGaveItsGeometry(), 10000);
+        recordingChoice_ = bench_->folder.path() + "/run.dat";
+        Click("recordButton");
+        const std::vector<std::int32_t> samples = {1000, -2, 300, 4, 5, 6, 7, 8, 9, 10, 11, -1000};
+        bench_->device.Send(EncodeFrame(RecordEncoder().RawArrayBlock(samples, 2).Take()));
+        QTRY_COMPARE_WITH_TIMEOUT(link_->recorder.FramesWritten(), std::uint64_t{1}, 10000);
+        Click("recordButton");
+        Click("runButton");
+        Settle();
+
+        AcquisitionState fresh;
+        fresh.SetInitialValues();
+        testing::RecordingOutput output;
+        FrameDecoder decoder(fresh, output);
+        PacketFileReader reader;
+        QVERIFY(reader.Open(recordingChoice_.toStdString()));
+        for (auto item = reader.Next(); item.kind == PacketFileReader::ItemKind::Frame; item = reader.Next())
+            decoder.DecodePayload(item.payload);
+        const AcquisitionData played = fresh.Snapshot();
+        QCOMPARE(played.geometry.arraySampleWidth, 2);
+        QCOMPARE(played.geometry.arrayColumns, 4);
+        QCOMPARE(std::vector<std::int32_t>(played.rawArray.begin(), played.rawArray.begin() + 12), samples);
+        QCOMPARE(played.screenSizeY, 480);
     }
 
     void theMessageBoxOpensTheConsoleWithTheDecodersLines() {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "link/frame_assembler.h"
+#include "link/frame_decoder.h"
 #include "link/frame_format.h"
+#include "link/packet_file_reader.h"
+#include "link/record_encoder.h"
+#include "tests/link/recording_output.h"
 #include "tests/support/temp_folder.h"
 
 namespace nimbra {
@@ -96,6 +100,90 @@ TEST_F(FrameRecorderTest, AWriteThatFailsStopsTheRecordingAndSaysWhy) {
     EXPECT_EQ(ReadBytes(folder / "next.dat"), EncodeFrame(Bytes{3})) << "a new recording works again";
     EXPECT_EQ(recorder.FramesWritten(), 1u);
     EXPECT_EQ(reasons.size(), 1u);
+}
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+    Bytes joined;
+    for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+// A 4 × 3 array of 16-bit samples, read whole in every block.
+Bytes SixteenBitBlockFrame(std::int32_t first) {
+    const std::vector<std::int32_t> samples = {first, -2, 300, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    return EncodeFrame(RecordEncoder().RawArrayBlock(samples, 2).Take());
+}
+
+TEST_F(FrameRecorderTest, ARecordingBegunMidStreamOpensWithTheStreamsLatestGeometryAndPanelSize) {
+    const std::vector<TouchPoint> point = {{1, 2, 0}};
+    Feed(EncodeFrame(RecordEncoder().Geometry(1, 21, 13).TouchReport(point, false).Take()));
+    Feed(EncodeFrame(RecordEncoder().ScreenSize(2, 800, 480).Take()));
+    Feed(EncodeFrame(RecordEncoder().Message("fw").Geometry(2, 4, 3, 0, 0, 4, 3).Take()));
+    Bytes wrongChecksum = EncodeFrame(RecordEncoder().Geometry(1, 9, 9).ScreenSize(7, 1, 1).Take());
+    wrongChecksum[wrongChecksum.size() - 2] ^= 0x01;  // never decoded, so it describes nothing
+    Feed(wrongChecksum);
+    Feed(SixteenBitBlockFrame(1));
+
+    recorder.Start(folder / "run.dat");
+    const Bytes received = Joined({SixteenBitBlockFrame(100), wrongChecksum, SixteenBitBlockFrame(200)});
+    Feed(received);
+
+    const Bytes opening = {0x01, 0x00, 0x12, 0xFF, 0xED,                          // 18 payload bytes
+                           80,   0x00, 0x07, 2,    4,    3,    0,    0,    4, 3,  // geometry, 16-bit 4 × 3
+                           81,   0x00, 0x05, 2,    0x03, 0x20, 0x01, 0xE0,        // panel 800 × 480, code 2
+                           0x03, 0xC1, 0x04};
+    EXPECT_EQ(ReadBytes(folder / "run.dat"), Joined({opening, received}));
+    EXPECT_EQ(recorder.FramesWritten(), 3u) << "the opening frame is not one the device sent";
+}
+
+TEST_F(FrameRecorderTest, ARecordingBegunBeforeTheStreamHoldsOnlyTheReceivedFrames) {
+    recorder.Start(folder / "run.dat");
+    const Bytes received =
+        Joined({EncodeFrame(RecordEncoder().Geometry(2, 4, 3).ScreenSize(2, 800, 480).Take()),
+                SixteenBitBlockFrame(1), SixteenBitBlockFrame(2)});
+    Feed(received);
+    EXPECT_EQ(ReadBytes(folder / "run.dat"), received);
+}
+
+TEST_F(FrameRecorderTest, ARecordingBegunMidStreamDecodesOnItsOwnAsTheStreamDidLive) {
+    AcquisitionState live;
+    live.SetInitialValues();
+    testing::RecordingOutput liveOutput;
+    FrameDecoder liveDecoder(live, liveOutput);
+    const auto feedAndDecode = [&](const Bytes& frame) {
+        Feed(frame);
+        Bytes payload(kMaxPayloadBytes);
+        while (const auto length = frames.WaitPop(payload, std::chrono::milliseconds(0)))
+            liveDecoder.DecodePayload(std::span(payload).first(*length));
+    };
+    feedAndDecode(EncodeFrame(RecordEncoder().Geometry(2, 4, 3).ScreenSize(2, 800, 480).Take()));
+    feedAndDecode(SixteenBitBlockFrame(1));
+    recorder.Start(folder / "run.dat");
+    feedAndDecode(SixteenBitBlockFrame(-300));
+    recorder.Stop();
+
+    AcquisitionState played;
+    played.SetInitialValues();
+    testing::RecordingOutput playedOutput;
+    FrameDecoder playedDecoder(played, playedOutput);
+    PacketFileReader reader;
+    ASSERT_TRUE(reader.Open(folder / "run.dat"));
+    for (auto item = reader.Next(); item.kind != PacketFileReader::ItemKind::End; item = reader.Next()) {
+        ASSERT_EQ(item.kind, PacketFileReader::ItemKind::Frame);
+        ASSERT_TRUE(item.checksumOk);
+        playedDecoder.DecodePayload(item.payload);
+    }
+    const AcquisitionData was = live.Snapshot();
+    const AcquisitionData is = played.Snapshot();
+    EXPECT_EQ(is.geometry.arraySampleWidth, 2);
+    EXPECT_EQ(is.geometry.arrayColumns, 4);
+    EXPECT_EQ(is.geometry.arrayWindowRows, 3);
+    EXPECT_EQ(std::vector(is.rawArray.begin(), is.rawArray.begin() + 12),
+              (std::vector<std::int32_t>{-300, -2, 300, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(is.rawArray, was.rawArray);
+    EXPECT_EQ(is.screenSizeX, 800);
+    EXPECT_EQ(is.screenSizeY, 480);
+    EXPECT_EQ(is.screenSizeCode, was.screenSizeCode);
 }
 
 TEST_F(FrameRecorderTest, NothingIsWrittenWhileOff) {

@@ -73,7 +73,7 @@ TEST_F(NoiseCommandTest, ExitCodeGivesTheVerdictAndFailingNodesAreListed) {
         {{Path("missing.dat")}, 2, "cannot open idle recording"},
         {{Path("headless.dat")}, 2, "never say the array's geometry"},
         {{Path("empty.dat")}, 2, "no frames with array samples in"},
-        {{Path("garbage.dat")}, 2, "no frames with array samples in"},
+        {{Path("garbage.dat")}, 2, "holds no frame: is it a recording?"},
         {{idle, "--skip", "4"}, 2, "--skip passes all 4 array frames"},
         {{idle, "--touch", Path("other.dat")}, 2, "the touched recording's geometry (16-bit, window 2 × 1"},
         {{idle, "--touch", Path("missing.dat")}, 2, "cannot open touched recording"},
@@ -224,6 +224,30 @@ TEST_F(NoiseCommandTest, ExportRefusesUnusableInput) {
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "out.csv"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 3);
+}
+
+TEST_F(NoiseCommandTest, ExportRefusesSamplesReadWithAGuessedGeometryAndLeavesTheCsvAlone) {
+    // Begun while a device streamed: the samples come before any geometry record.
+    Recording().SamplesOnly({1, 2, 3, 4}).Frame({5, 6, 7, 8}).Save(folder / "midstream.dat");
+    const std::string kept = Path("kept.csv");
+    testing::WriteBytes(kept, Bytes{'o', 'l', 'd', '\n', 0xFF});
+    for (const std::string& csv : {kept, Path("new.csv")}) {
+        const CommandResult result = RunCommand(cli::RunExport, {Path("midstream.dat"), "--csv", csv});
+        EXPECT_EQ(result.exitCode, 2) << csv;
+        EXPECT_NE(result.err.find("begin before it says the array's geometry"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out, "") << csv;
+    }
+    EXPECT_EQ(testing::ReadBytes(kept), (Bytes{'o', 'l', 'd', '\n', 0xFF}));
+    EXPECT_FALSE(std::filesystem::exists(Path("new.csv")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 4)
+        << "nothing left beside";
+
+    // A touch report needs no geometry; the samples after the geometry record are read with it.
+    Recording().Touch({{1, 2, 3}}).Frame({5, 6, 7, 8}).Save(folder / "touch-first.dat");
+    const CommandResult result =
+        RunCommand(cli::RunExport, {Path("touch-first.dat"), "--csv", Path("new.csv")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ class ArrayFrameSource {
     const SourceFrame* Next();
     // A read error ended the file early.
     bool ReadFailed() const { return reader_.ReadFailed(); }
+    // Every frame read so far, whatever it carried; at the end, all frames of the file.
+    std::uint64_t FramesRead() const { return frame_.frameNumber; }
 
   private:
     class SilentOutput final : public ConsoleOutput {

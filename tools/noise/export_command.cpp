@@ -47,13 +47,27 @@ std::optional<ExportOptions> ParseOptions(std::span<const std::string_view> argu
     return options;
 }
 
-// The value columns are named after the first array frame's window; nullopt when the file has none.
-std::optional<ArrayGeometry> FirstArrayGeometry(const std::string& file) {
+// Read up to the first array frame before anything is written: it names the value columns, and whether
+// the recording said its geometry by then tells whether any of its values can be read.
+struct RecordingStart {
+    std::optional<std::string> refusal;
+    std::optional<ArrayGeometry> firstArrayGeometry;  // nullopt when the file has no array frame
+};
+
+RecordingStart ReadRecordingStart(const std::string& file) {
     noise::ArrayFrameSource source;
-    if (!source.Open(file)) return std::nullopt;
+    if (!source.Open(file)) return {"cannot open '" + file + "': " + std::strerror(errno), std::nullopt};
     const noise::SourceFrame* frame = source.Next();
-    if (!frame) return std::nullopt;
-    return frame->geometry;
+    if (source.ReadFailed()) return {"reading '" + file + "' failed part way", std::nullopt};
+    if (source.FramesRead() == 0) return {NoFrameIn(file), std::nullopt};
+    if (!frame) return {};
+    // Once given, the geometry stays known, so only the frames before the first one lack it.
+    if (!frame->geometryGiven)
+        return {"the array samples of '" + file +
+                    "' begin before it says the array's geometry (the recording began after the device's "
+                    "first frame), so their values cannot be read",
+                std::nullopt};
+    return {std::nullopt, frame->geometry};
 }
 
 std::string Header(const std::optional<ArrayGeometry>& geometry) {
@@ -119,11 +133,13 @@ void PrintExportHelp() {
         "                             array frame's window\n"
         "\n"
         "Rows whose geometry differs from the first array frame's hold a different number of values.\n"
+        "A recording whose array samples begin before it gives the geometry (one begun during a run by\n"
+        "an older NIMBRA) is refused: its values would be read with a guessed geometry.\n"
         "OUT is written beside it and renamed into place when complete, keeping its permissions; Ctrl-C\n"
         "leaves no part of it behind. A device, a FIFO or /dev/stdout is written to directly.\n"
         "\n"
-        "Exit codes: 0 done, 1 bad arguments, 2 the file cannot be read, holds no array samples or touch\n"
-        "reports, or OUT cannot be written.\n");
+        "Exit codes: 0 done, 1 bad arguments, 2 the file cannot be read, holds no frame, no array samples\n"
+        "or touch reports, or samples before its geometry, or OUT cannot be written.\n");
 }
 
 int RunExport(std::span<const std::string_view> arguments) {
@@ -139,8 +155,13 @@ int RunExport(std::span<const std::string_view> arguments) {
         Refuse("cannot open '" + options->file + "': " + std::strerror(errno));
         return kExitFileError;
     }
+    const RecordingStart start = ReadRecordingStart(options->file);
+    if (start.refusal) {
+        Refuse(*start.refusal);
+        return kExitFileError;
+    }
     noise::ReplacingFile csv;
-    if (!csv.Open(options->csvFile) || !csv.Write(Header(FirstArrayGeometry(options->file)))) {
+    if (!csv.Open(options->csvFile) || !csv.Write(Header(start.firstArrayGeometry))) {
         Refuse(csv.Error());
         return kExitFileError;
     }

@@ -18,6 +18,7 @@ std::optional<std::string> GatherRecording(const std::string& file, const char* 
             statistics.AddWithoutGeometry();
     }
     if (source.ReadFailed()) return "reading '" + file + "' failed part way";
+    if (source.FramesRead() == 0) return NoFrameIn(file);
     if (statistics.FramesSeen() == 0 && statistics.FramesBeforeGeometry() != 0)
         return "the array frames of '" + file +
                "' never say the array's geometry: the recording began after the device's first frame";
