@@ -136,6 +136,20 @@ TEST_F(FrameRecorderTest, ARecordingBegunMidStreamOpensWithTheStreamsLatestGeome
     EXPECT_EQ(recorder.FramesWritten(), 3u) << "the opening frame is not one the device sent";
 }
 
+TEST_F(FrameRecorderTest, AnOpeningFrameThatCannotBeWrittenStopsTheRecordingOnce) {
+    std::vector<std::string> reasons;
+    recorder.SetWriteFailedHandler([&](const std::string& reason) { reasons.push_back(reason); });
+    Feed(EncodeFrame(RecordEncoder().Geometry(2, 4, 3).Take()));
+    recorder.Start("/dev/full");
+    Feed(SixteenBitBlockFrame(1));
+    Feed(SixteenBitBlockFrame(2));
+    EXPECT_EQ(reasons,
+              std::vector<std::string>{"Recording stopped: cannot write /dev/full: No space left on device"});
+    EXPECT_FALSE(recorder.IsOn());
+    EXPECT_FALSE(recorder.IsFileOpen());
+    EXPECT_EQ(recorder.FramesWritten(), 0u);
+}
+
 TEST_F(FrameRecorderTest, ARecordingBegunBeforeTheStreamHoldsOnlyTheReceivedFrames) {
     recorder.Start(folder / "run.dat");
     const Bytes received =
