@@ -9,8 +9,7 @@ namespace nimbra::assets {
 bool WriteChimeWave(const QString& path) {
     const std::vector<std::uint8_t> wave = SynthesiseChimeWave();
     QSaveFile file(path);
-    // Unbuffered, so that a short write (a full disk) is seen here: a buffered one is lost in commit().
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     const auto size = static_cast<qint64>(wave.size());
     if (file.write(reinterpret_cast<const char*>(wave.data()), size) != size) return false;
     return file.commit();

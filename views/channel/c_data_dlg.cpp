@@ -497,10 +497,9 @@ QString CDataDlg::Capture() {
     const std::vector<std::uint8_t> bytes = EncodeBmp32(
         picture.width(), picture.height(), reinterpret_cast<const std::uint32_t*>(picture.constBits()),
         static_cast<std::size_t>(picture.bytesPerLine()) / sizeof(std::uint32_t));
-    // Unbuffered, so that a short write (a full disk) is seen here: a buffered one is lost in commit().
     QSaveFile file(path);
     const auto size = static_cast<qint64>(bytes.size());
-    const bool written = !bytes.empty() && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+    const bool written = !bytes.empty() && file.open(QIODevice::WriteOnly) &&
                          file.write(reinterpret_cast<const char*>(bytes.data()), size) == size &&
                          file.commit();
     if (!written) {
