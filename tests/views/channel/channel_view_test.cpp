@@ -226,6 +226,34 @@ class ChannelViewTest : public QObject {
         QCOMPARE(view_->Graph(0)->frameGeometry().topLeft().y(), height);
     }
 
+    // The Graph group's X Max goes to every shown graph window, its Limit to those scaled by
+    // Center ± Limit; AUTO windows keep their range.
+    void theGraphGroupsXMaxAndLimitReachEveryShownGraph() {
+        Open();
+        // Taken before the graph windows, which have edits of the same names.
+        QLineEdit* xMax = Find<QLineEdit>("xMaxEdit");
+        QLineEdit* limit = Find<QLineEdit>("limitEdit");
+        const std::vector<int> channels = {2, 5, 9};
+        for (int channel : channels) view_->ToggleGraph(channel);
+        const auto graphEdit = [this](int channel, const char* name) {
+            return testing::FindControl<QLineEdit>(*view_->Graph(channel), name)->text();
+        };
+        QTest::mouseClick(testing::FindControl<QCheckBox>(*view_->Graph(5), "autoBox"), Qt::LeftButton);
+        const QString autoRange = graphEdit(2, "yMaxEdit");
+
+        xMax->selectAll();
+        QTest::keyClicks(xMax, "250");
+        limit->selectAll();
+        QTest::keyClicks(limit, "30");
+        for (int channel : channels) {
+            QCOMPARE(graphEdit(channel, "xMaxEdit"), QString("250"));
+            QCOMPARE(view_->Graph(channel)->Feed()->XMax(), 250);
+        }
+        QCOMPARE(graphEdit(5, "yMaxEdit"), QString("30"));
+        QCOMPARE(graphEdit(2, "yMaxEdit"), autoRange);
+        QCOMPARE(graphEdit(9, "yMaxEdit"), autoRange);
+    }
+
     void windowsBeyondTheScreensRightEdgeAreTiledNarrowerInChannelOrder() {
         Open();
         for (int channel = 12; channel >= 0; --channel) view_->ToggleGraph(channel);
