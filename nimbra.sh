@@ -12,7 +12,7 @@ PACKAGES=(
     clang-14 libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-charts-dev libgl1-mesa-dev
-    fonts-nanum fonts-dejavu-core
+    fonts-nanum fonts-dejavu-core locales
     dpkg-dev file help2man lintian desktop-file-utils appstream
 )
 
@@ -29,6 +29,13 @@ install_packages() {
     echo "Installing: ${missing[*]}"
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# The log file name test shows that month names stay English under a non-English time locale.
+generate_test_locale() {
+    locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' && return 0
+    echo "Generating the de_DE.UTF-8 locale for the tests"
+    as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8
 }
 
 configure_and_build() {
@@ -82,6 +89,7 @@ case "$command" in
         ;;
     test)
         install_packages
+        generate_test_locale
         echo "== build and tests"
         configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBRA_WITH_BENCH=ON -DNIMBRA_WERROR=ON
         run_ctest build

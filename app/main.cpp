@@ -7,6 +7,7 @@
 #include "app/countdown_sound.h"
 #include "app/demo9.h"
 #include "app/port_catalogue.h"
+#include "app/quit_on_signals.h"
 #include "diag/console_window.h"
 #include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("NIMBRA");
     QApplication::setFont(QFont("DejaVu Sans", 8));
+    // Made before what closes with the program, so that a signal while those close is still caught.
+    nimbra::QuitOnSignals quitOnSignals;
 
     nimbra::SettingsFile settings(nimbra::DefaultSettingsPath());
     nimbra::QtSerialPortBackend backend;

@@ -4,13 +4,12 @@
 # Usage: tests/repeat_under_load.sh [BUILD_FOLDER (default build-asan)] [N (default 20)] [PROGRAM...]
 set -u
 cd "$(dirname "$0")/.."
-root=$(pwd)
 folder=${1:-build-asan}
 runs=${2:-20}
 stress-ng --cpu 2 --timeout 3600 >/dev/null 2>&1 &
 stress=$!
 trap 'kill $stress 2>/dev/null' EXIT
-export QT_QPA_PLATFORM=offscreen NIMBRA_TEST_DATA=$root/tests/data
+export QT_QPA_PLATFORM=offscreen
 programs=(tests/device/nimbra_device_tests tests/link/nimbra_link_thread_tests
           tests/simulator/nimbra_simulator_tests tests/tools/nimbra_cli_tests
           tests/app/nimbra_main_window_tests tests/diag/nimbra_console_window_tests
@@ -23,7 +22,8 @@ programs=(tests/device/nimbra_device_tests tests/link/nimbra_link_thread_tests
           tests/views/channel/nimbra_raw_csv_file_tests tests/views/channel/nimbra_text_progress_ctrl_tests
           tests/views/graph/nimbra_chart_core_tests tests/views/graph/nimbra_line_chart_tests
           tests/views/graph/nimbra_graph_core_tests tests/views/graph/nimbra_graph_window_tests
-          tests/tools/nimbra_noise_live_tests tests/tools/nimbra_output_file_tests)
+          tests/tools/nimbra_noise_live_tests tests/tools/nimbra_output_file_tests tests/app/nimbra_program_tests
+          tests/tools/nimbra_cli_command_tests)
 programs_given=("${@:3}")
 [ ${#programs_given[@]} -gt 0 ] && programs=("${programs_given[@]}")
 failed=0

@@ -29,6 +29,7 @@
 #include "settings/settings_location.h"
 #include "tests/link/fake_serial_port.h"
 #include "tests/link/recording_output.h"
+#include "tests/support/occurrences.h"
 #include "tests/support/run_process.h"
 #include "tests/support/wait_until.h"
 
@@ -382,12 +383,21 @@ class MainWindowTest : public QObject {
         Settle();
         QVERIFY(!link_->flags.portOpen);
 
+        // In I2C mode Enter sends nothing, though the run holds the port open to the bridge board.
+        bench_->device.AnswerCommandsWith("$OK#OK");
         Choose("protocolList", 1);
         QCOMPARE(link_->flags.protocolMode.load(), 1);
+        Click("runButton");
+        QVERIFY(bench_->device.WaitForWritten("$QV52", std::chrono::seconds(5)));
+        QVERIFY(link_->flags.portOpen);
         QTest::keyClick(Find<QLineEdit>("address1"), Qt::Key_Return);
         QTest::keyClick(window_.get(), Qt::Key_Escape);
         QVERIFY(window_->isVisible());
-        QCOMPARE(QString::fromStdString(bench_->device.Written()), QString("rrm\r"));
+        Click("runButton");
+        Settle();
+        const std::string written = bench_->device.Written();
+        QVERIFY2(written.starts_with("rrm\r"), written.c_str());
+        QCOMPARE(testing::Occurrences(written, "m\r"), std::size_t{1});
     }
 
     void runWithoutAPortSaysCheckYourComport() {
@@ -514,10 +524,13 @@ class MainWindowTest : public QObject {
 
         const std::uint64_t before = FramesDecoded(bench_->state);
         playbackChoice_ = recordingChoice_;
+        // Held, the playback cannot end before it is seen playing.
+        link_->flags.paused = true;
         Click("playButton");
         QCOMPARE(Button("playButton")->text(), QString("Stop"));
         QCOMPARE(Button("playButton")->UpFace(), 587);
         QVERIFY(!link_->flags.IsStopped());
+        link_->flags.paused = false;
         QTRY_COMPARE_WITH_TIMEOUT(Button("playButton")->text(), QString("Play"), 20000);
         QCOMPARE(Button("playButton")->UpFace(), 588);
         QVERIFY(link_->flags.IsStopped());
@@ -893,9 +906,12 @@ class MainWindowTest : public QObject {
 
         StartupOptions options;
         options.playFile = recording.toStdString();
+        // Held, the playback cannot end before it is seen playing.
+        link_->flags.paused = true;
         window_->ApplyStartupOptions(options);
         QCOMPARE(Button("playButton")->text(), QString("Stop"));
         QVERIFY(!link_->flags.IsStopped());
+        link_->flags.paused = false;
         QTRY_COMPARE_WITH_TIMEOUT(Button("playButton")->text(), QString("Play"), 20000);
         QCOMPARE(FramesDecoded(bench_->state), std::uint64_t{5});
         QCOMPARE(SettingsBytes(), saved);

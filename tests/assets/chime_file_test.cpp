@@ -4,6 +4,7 @@
 
 #include "assets/chime_file.h"
 #include "assets/chime_wave.h"
+#include "tests/support/file_size_limit.h"
 
 class ChimeFileTest : public QObject {
     Q_OBJECT
@@ -20,6 +21,17 @@ class ChimeFileTest : public QObject {
         const std::vector<std::uint8_t> wave = nimbra::assets::SynthesiseChimeWave();
         QCOMPARE(bytes,
                  QByteArray(reinterpret_cast<const char*>(wave.data()), static_cast<qsizetype>(wave.size())));
+    }
+
+    void reportsAFullDiskAndLeavesNoFile() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("chime.wav"));
+        {
+            nimbra::testing::FileSizeLimit fullDisk(1000);
+            QVERIFY(!nimbra::assets::WriteChimeWave(path));
+        }
+        QVERIFY(!QFile::exists(path));
     }
 
     void reportsAFolderThatIsNotThere() {

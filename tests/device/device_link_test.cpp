@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -29,10 +27,12 @@ using testing::WaitUntil;
 // Keeps every byte read from the real port, to compare a recording with what the device sent.
 class TappedPort final : public SerialPort {
   public:
-    TappedPort(std::unique_ptr<SerialPort> port, std::vector<std::uint8_t>& tap, std::mutex& tapMutex)
-        : port_(std::move(port)), tap_(tap), tapMutex_(tapMutex) {}
+    TappedPort(std::unique_ptr<SerialPort> port, std::vector<std::uint8_t>& tap, std::mutex& tapMutex,
+               std::atomic<int>& failedReads)
+        : port_(std::move(port)), tap_(tap), tapMutex_(tapMutex), failedReads_(failedReads) {}
     PortReadResult Read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {
         PortReadResult result = port_->Read(buffer, timeout);
+        if (result.failed) ++failedReads_;
         std::lock_guard lock(tapMutex_);
         tap_.insert(tap_.end(), buffer.begin(), buffer.begin() + static_cast<long>(result.bytes));
         return result;
@@ -44,17 +44,18 @@ class TappedPort final : public SerialPort {
     std::unique_ptr<SerialPort> port_;
     std::vector<std::uint8_t>& tap_;
     std::mutex& tapMutex_;
+    std::atomic<int>& failedReads_;
 };
 
 // The real serial port, counting its opens (to tell whether a run used the port that was already open)
-// and keeping what was read.
+// and its failed reads, and keeping what was read.
 class TappingBackend final : public SerialPortBackend {
   public:
     std::unique_ptr<SerialPort> Open(const std::string& name, int baud, std::string& error) override {
         ++opens;
         std::unique_ptr<SerialPort> port = real_.Open(name, baud, error);
         if (!port) return nullptr;
-        return std::make_unique<TappedPort>(std::move(port), tap_, tapMutex_);
+        return std::make_unique<TappedPort>(std::move(port), tap_, tapMutex_, failedReads);
     }
     std::unique_ptr<LinkThread> StartThread(std::function<void()> body) override {
         return real_.StartThread(std::move(body));
@@ -64,6 +65,7 @@ class TappingBackend final : public SerialPortBackend {
         return tap_;
     }
     std::atomic<int> opens{0};
+    std::atomic<int> failedReads{0};
 
   private:
     QtSerialPortBackend real_;
@@ -231,24 +233,15 @@ TEST_F(DeviceLinkTest, ASilentBridgeStopsTheRunAndTheNextRunKeepsThePortOpen) {
     StopRun();
 }
 
-TEST_F(DeviceLinkTest, AnUnpluggedDeviceStopsTheRunOnceWithoutSpinning) {
+// What the idle link costs afterwards is measured by bench/idle_link_bench.cpp.
+TEST_F(DeviceLinkTest, AnUnpluggedDeviceStopsTheRunOnceWithoutRetrying) {
     StartDevice({.protocol = sim::SimulatorProtocol::Uart, .framesPerSecond = 200});
     StartRun();
     ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() >= 5; }));
     device->Stop();
     ASSERT_TRUE(view.WaitFor("idle", 5s));
     controller.WaitUntilIdle();
-    rusage before{};
-    ::getrusage(RUSAGE_SELF, &before);
-    std::this_thread::sleep_for(200ms);
-    rusage after{};
-    ::getrusage(RUSAGE_SELF, &after);
-    const auto cpuMicroseconds = [](const rusage& usage) {
-        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
-               usage.ru_stime.tv_usec;
-    };
-    EXPECT_LT(cpuMicroseconds(after) - cpuMicroseconds(before), 50000L)
-        << "nothing keeps retrying the dead port";
+    EXPECT_EQ(backend.failedReads, 1) << "the reader gives up on the first failed read";
     const auto errors = view.Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("was lost"), std::string::npos) << errors[0];

@@ -85,8 +85,12 @@ TEST_F(PlaybackTest, ARecordedRunPlaysBackIntoTheSameState) {
     recorder.Stop();
     assembler.Feed(Bytes{0});
 
+    // Paused, the playback cannot end before it is seen running.
+    flags.paused = true;
     Play(folder / "run.dat");
     EXPECT_EQ(flags.stopped.load(), 0) << "a playback counts as running";
+    EXPECT_TRUE(playback.IsPlaying());
+    flags.paused = false;
     ASSERT_TRUE(view.WaitFor("playback ended", 5s));
     EXPECT_FALSE(playback.IsPlaying());
     EXPECT_EQ(flags.stopped.load(), 1);

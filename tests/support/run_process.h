@@ -26,6 +26,8 @@ class RunningProcess {
     RunningProcess& operator=(const RunningProcess&) = delete;
 
     bool Started() const { return child_ > 0; }
+    // The program's process id, to look at it through /proc while it runs.
+    pid_t Pid() const { return child_; }
     // Standard output and standard error so far.
     std::string Output() const;
     std::string Errors() const;

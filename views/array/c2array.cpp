@@ -352,9 +352,10 @@ void C2Array::OnSave() {
     const std::string text =
         refresher_->Change([](ArrayAnalysis& analysis) { return analysis.ShownValuesCsv(); });
     // Written beside the target and renamed over it, so a failed write never leaves half a file.
+    // Unbuffered, so that a short write (a full disk) is seen here: a buffered one is lost in commit().
     QSaveFile file(path);
     const bool saved =
-        file.open(QIODevice::WriteOnly) &&
+        file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
         file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
         file.commit();
     if (saved) return;

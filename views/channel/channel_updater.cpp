@@ -23,12 +23,10 @@ ChannelUpdater::ChannelUpdater(ChannelSources sources) : sources_(sources) {
 
 ChannelUpdater::~ChannelUpdater() {
     Stop();
-    if (thread_.joinable()) thread_.join();
 }
 
 void ChannelUpdater::Start() {
     Stop();
-    if (thread_.joinable()) thread_.join();
     running_ = true;
     thread_ = std::thread([this] { Run(); });
 }
@@ -39,6 +37,7 @@ void ChannelUpdater::Stop() {
         running_ = false;
     }
     wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
 }
 
 void ChannelUpdater::SetName(int channel, const std::string& name) {

@@ -39,10 +39,9 @@ class ChannelUpdater {
     ChannelUpdater(const ChannelUpdater&) = delete;
     ChannelUpdater& operator=(const ChannelUpdater&) = delete;
 
-    // Starts the passes. A thread still finishing its last pass after a Stop() is waited for first, so
-    // there is never more than one.
+    // Starts the passes; there is never more than one thread.
     void Start();
-    // The passes end after the current one; returns at once.
+    // Ends the passes; returns once the current one is over, so nothing changes after it.
     void Stop();
     bool Running() const { return running_.load(); }
 

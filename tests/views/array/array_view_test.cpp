@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 
 #include "link/byte_queue.h"
 #include "settings/settings_location.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/simulated_main_window.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/view_bench.h"
@@ -237,21 +239,38 @@ class ArrayViewTest : public QObject {
         Click("startButton");
         WaitForShownValue(5, 60);
         Click("startButton");
-        csvChoice_ = bench_->folder.path() + "/array.csv";
+        const QString folder = bench_->folder.path() + "/saved";
+        QVERIFY(QDir().mkdir(folder));
+        const std::string shown = ",1,-2,3\r\n,40,50,60\r\n";
+        csvChoice_ = folder + "/array.csv";
         Click("saveButton");
-        QCOMPARE(nimbra::testing::ReadText(csvChoice_.toStdString()),
-                 std::string(",1,-2,3\r\n,40,50,60\r\n"));
+        QCOMPARE(nimbra::testing::ReadText(csvChoice_.toStdString()), shown);
+        const auto errorBoxes = [this] { return view_->findChildren<QMessageBox*>("saveErrorBox").size(); };
 
-        csvChoice_ = bench_->folder.path() + "/missing/array.csv";
+        csvChoice_ = folder + "/missing/array.csv";
         Click("saveButton");
-        auto* box = view_->findChild<QMessageBox*>("saveErrorBox");
-        QVERIFY(box != nullptr);
-        QVERIFY(box->text().contains("missing/array.csv"));
-        QVERIFY(!QFile::exists(csvChoice_));
+        QCOMPARE(errorBoxes(), qsizetype{1});
+        QVERIFY(view_->findChild<QMessageBox*>("saveErrorBox")->text().contains("missing/array.csv"));
 
-        // Cancelling the dialog writes nothing.
+        // A write that fails half way, as on a full disk, leaves neither half a new file nor a damaged
+        // earlier one.
+        {
+            testing::FileSizeLimit fullDisk(8);
+            csvChoice_ = folder + "/new.csv";
+            Click("saveButton");
+            csvChoice_ = folder + "/array.csv";
+            Click("saveButton");
+        }
+        QCOMPARE(errorBoxes(), qsizetype{3});
+        QCOMPARE(nimbra::testing::ReadText((folder + "/array.csv").toStdString()), shown);
+        const QDir::Filters everyFile = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(folder).entryList(everyFile), QStringList{"array.csv"});
+
+        // Cancelling the dialog writes nothing and has nothing to complain about.
         csvChoice_.clear();
         Click("saveButton");
+        QCOMPARE(errorBoxes(), qsizetype{3});
+        QCOMPARE(QDir(folder).entryList(everyFile), QStringList{"array.csv"});
     }
 
     void theMainWindowsArrayBoxShowsTheSimulatedDevicesArray() {

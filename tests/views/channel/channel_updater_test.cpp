@@ -73,8 +73,9 @@ TEST_F(ChannelUpdaterTest, BarsAreTakenOnceUntilAnotherPassRefreshesThem) {
     std::array<BarUpdate, kChannelCount> bars = NextBars(updater);
     updater.Stop();
     EXPECT_TRUE(bars[0].refreshed);
-    // The thread may finish one last pass after the stop.
+    // A pass may have ended between the take and the stop; none comes after the stop.
     updater.TakeBars(bars);
+    EXPECT_FALSE(updater.TakeBars(bars));
     updater.Start();
     updater.Stop();
     updater.TakeBars(bars);

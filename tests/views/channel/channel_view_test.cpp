@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "settings/settings_location.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/simulated_main_window.h"
 #include "tests/support/view_bench.h"
 #include "views/channel/c_data_dlg.h"
@@ -68,6 +69,11 @@ class ChannelViewTest : public QObject {
         bench_->state.Modify(
             [&](AcquisitionData& data) { std::copy(cells.begin(), cells.end(), data.rawArray.begin()); });
         bench_->declaredLength.Publish(length);
+    }
+    // Returns once passes that began after this call have ended.
+    void WaitForPassesAfterThis() {
+        const std::uint64_t passes = view_->Updater().Passes();
+        QTRY_VERIFY(view_->Updater().Passes() > passes + 1);
     }
     // The window as the screen shows it: what its paints have put there, not a fresh rendering.
     QImage OnScreen() { return view_->screen()->grabWindow(view_->winId()).toImage(); }
@@ -201,19 +207,51 @@ class ChannelViewTest : public QObject {
 
         // The Graph group's PAUSE and Clear act on every shown graph window.
         Click("pauseButton");
+        WaitForPassesAfterThis();  // a pass that saw no pause yet may still add its value
         view_->Graph(0)->Chart()->Data().RemoveAll();
-        const std::uint64_t passes = view_->Updater().Passes();
-        QTRY_VERIFY(view_->Updater().Passes() > passes + 3);
+        WaitForPassesAfterThis();
         QCOMPARE(view_->Graph(0)->Chart()->Data().Count(), 0);
         Click("pauseButton");
         QTRY_VERIFY(view_->Graph(0)->Chart()->Data().Count() > 0);
+        QTRY_VERIFY(view_->Graph(9)->Chart()->Data().Count() > 0);
+        Click("pauseButton");
+        WaitForPassesAfterThis();
         Click("clearButton");
-        QVERIFY(view_->Graph(9)->Chart()->Data().Count() < 3);
+        for (int channel : {3, 0, 9}) QCOMPARE(view_->Graph(channel)->Chart()->Data().Count(), 0);
+        Click("pauseButton");
 
         view_->ToggleGraph(3);
         QVERIFY(view_->Graph(3) == nullptr);
         QVERIFY(!view_->GraphOpen(3));
         QCOMPARE(view_->Graph(0)->frameGeometry().topLeft().y(), height);
+    }
+
+    // The Graph group's X Max goes to every shown graph window, its Limit to those scaled by
+    // Center ± Limit; AUTO windows keep their range.
+    void theGraphGroupsXMaxAndLimitReachEveryShownGraph() {
+        Open();
+        // Taken before the graph windows, which have edits of the same names.
+        QLineEdit* xMax = Find<QLineEdit>("xMaxEdit");
+        QLineEdit* limit = Find<QLineEdit>("limitEdit");
+        const std::vector<int> channels = {2, 5, 9};
+        for (int channel : channels) view_->ToggleGraph(channel);
+        const auto graphEdit = [this](int channel, const char* name) {
+            return testing::FindControl<QLineEdit>(*view_->Graph(channel), name)->text();
+        };
+        QTest::mouseClick(testing::FindControl<QCheckBox>(*view_->Graph(5), "autoBox"), Qt::LeftButton);
+        const QString autoRange = graphEdit(2, "yMaxEdit");
+
+        xMax->selectAll();
+        QTest::keyClicks(xMax, "250");
+        limit->selectAll();
+        QTest::keyClicks(limit, "30");
+        for (int channel : channels) {
+            QCOMPARE(graphEdit(channel, "xMaxEdit"), QString("250"));
+            QCOMPARE(view_->Graph(channel)->Feed()->XMax(), 250);
+        }
+        QCOMPARE(graphEdit(5, "yMaxEdit"), QString("30"));
+        QCOMPARE(graphEdit(2, "yMaxEdit"), autoRange);
+        QCOMPARE(graphEdit(9, "yMaxEdit"), autoRange);
     }
 
     void windowsBeyondTheScreensRightEdgeAreTiledNarrowerInChannelOrder() {
@@ -264,6 +302,17 @@ class ChannelViewTest : public QObject {
             QCOMPARE(BitmapPixel(bytes, offset.x() + at.x(), offset.y() + at.y()), drawn.pixelColor(at));
         QTRY_VERIFY(view_->findChild<QMessageBox*>("captureDoneBox") != nullptr);
         QCOMPARE(view_->findChild<QMessageBox*>("captureDoneBox")->text(), QString("Create Bitmap File"));
+
+        // A full disk: no picture cut short, and the user is told.
+        QDir::setCurrent(folder.path());
+        QFile::remove(path);
+        {
+            testing::FileSizeLimit fullDisk(1000);
+            QCOMPARE(view_->Capture(), QString());
+        }
+        QTRY_VERIFY(view_->findChild<QMessageBox*>("captureErrorBox") != nullptr);
+        delete view_->findChild<QMessageBox*>("captureErrorBox");
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 
         // A working folder that is gone: nothing written, and the user is told.
         QTemporaryDir gone;

@@ -1,9 +1,9 @@
 #include "views/screen/canvas_image.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTest>
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "views/screen/screen_cycles.h"
@@ -150,20 +150,29 @@ class CanvasImageTest : public QObject {
         CanvasImage canvas({});
         canvas.Resize(400, 320);
         QVERIFY(canvas.TakeChanges());
+        const QSize size = canvas.WindowSize();
         std::atomic<bool> inFrame{false};
+        std::atomic<bool> mayEnd{false};
         std::thread drawer([&] {
             canvas.BeginFrame();
             canvas.Line(10, 10, 10, 10, 4, {255, 0, 0});
             inFrame = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (!mayEnd) std::this_thread::yield();
             canvas.Line(20, 20, 20, 20, 4, {255, 0, 0});
             canvas.EndFrame();
+        });
+        // A failed check below must not leave the drawer waiting.
+        const auto releaseDrawer = qScopeGuard([&] {
+            mayEnd = true;
+            if (drawer.joinable()) drawer.join();
         });
         while (!inFrame) std::this_thread::yield();
         // Nothing of a frame is painted before it ends.
         QVERIFY(!canvas.TakeChanges());
-        QImage shown(canvas.WindowSize(), QImage::Format_ARGB32_Premultiplied);
+        QImage shown(size, QImage::Format_ARGB32_Premultiplied);
         shown.fill(Qt::transparent);
+        // The rest of the frame is drawn while the window asks to paint.
+        mayEnd = true;
         {
             QPainter painter(&shown);
             canvas.DrawOnto(painter);

@@ -1,0 +1,135 @@
+// What the link costs while nothing happens, through the real serial port against the simulated
+// device on a pseudo-terminal: the whole process's CPU time (the CPU column, per 100 ms iteration;
+// cpu_ms_per_s per second of wall time) while
+//   AfterTheDeviceIsGone  a run whose device was unplugged (its terminal closed) has ended: nothing
+//                         may keep retrying the dead port; for a UART and a bridge run;
+//   BeforeAnyRun          the same link and device before a run, for comparison.
+// An idle link should stay near zero; a reader spinning on a dead port takes a whole core.
+#include <sys/resource.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "link/acquisition_state.h"
+#include "link/console_output.h"
+#include "link/device_link.h"
+#include "link/qt_serial_port.h"
+#include "link/run_controller.h"
+#include "link/run_view.h"
+#include "tools/simulator/simulated_device.h"
+
+namespace nimbra {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kIdleStep(100);
+
+class QuietView final : public RunView {
+  public:
+    void ShowRunning(bool) override {}
+    void ShowPaused(bool) override {}
+    void EnableControls() override {}
+    void ShowError(const std::string&) override { errorShown = true; }
+    void ShowCountdown(const std::string&) override {}
+    void PlayCountdownSound() override {}
+    std::atomic<bool> errorShown{false};
+};
+
+class QuietOutput final : public ConsoleOutput {
+  public:
+    void Console(std::string_view) override {}
+    void Log(std::string_view) override {}
+};
+
+template <typename Condition>
+bool WaitFor(Condition condition) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+double ProcessCpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Bench {
+    explicit Bench(bool bridge)
+        : device({.protocol = bridge ? sim::SimulatorProtocol::Bridge : sim::SimulatorProtocol::Uart}) {
+        std::string error;
+        started = device.Start(error);
+        link.flags.protocolMode = static_cast<int>(bridge ? Protocol::I2c10Bit : Protocol::Uart);
+    }
+
+    sim::SimulatedDevice device;
+    bool started = false;
+    QtSerialPortBackend backend;
+    DeviceLink link{backend};
+    AcquisitionState state;
+    QuietView view;
+    QuietOutput output;
+    RunController controller{link, state, view, output};
+};
+
+void MeasureIdle(benchmark::State& state) {
+    const double cpuBefore = ProcessCpuMs();
+    const Clock::time_point before = Clock::now();
+    for (auto _ : state) std::this_thread::sleep_for(kIdleStep);
+    const double seconds = std::chrono::duration<double>(Clock::now() - before).count();
+    state.counters["cpu_ms_per_s"] = (ProcessCpuMs() - cpuBefore) / seconds;
+}
+
+void AfterTheDeviceIsGone(benchmark::State& state) {
+    Bench bench(state.range(0) != 0);
+    bench.controller.OnRun({bench.device.DevicePath(), 115200, 0});
+    if (!bench.started || !WaitFor([&] { return bench.device.BytesSent() > 0; })) {
+        state.SkipWithError("the run did not start");
+        return;
+    }
+    bench.device.Stop();
+    if (!WaitFor([&] { return bench.view.errorShown.load(); })) {
+        state.SkipWithError("the lost device was not noticed");
+        return;
+    }
+    bench.controller.WaitUntilIdle();
+    MeasureIdle(state);
+}
+
+void BeforeAnyRun(benchmark::State& state) {
+    Bench bench(state.range(0) != 0);
+    if (!bench.started) {
+        state.SkipWithError("the simulated device did not start");
+        return;
+    }
+    MeasureIdle(state);
+}
+
+BENCHMARK(AfterTheDeviceIsGone)
+    ->ArgName("bridge")
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BeforeAnyRun)
+    ->ArgName("bridge")
+    ->Arg(0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+}  // namespace
+}  // namespace nimbra
+
+BENCHMARK_MAIN();
