@@ -76,7 +76,8 @@ bool KeepPermissionsOf(const std::filesystem::path& target, int fd) {
 // it costs a wait for the disk on every write, which the settings, written once per control change, can
 // afford.
 std::optional<FileStamp> WriteFileAtomically(const FileWriteLock& lock, std::string_view contents,
-                                             std::string& failure) {
+                                             std::string& failure,
+                                             const std::function<void(const FileStamp&)>& beforeReplacing) {
     const std::filesystem::path& target = lock.File();
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
         failure = "the file " + target.string() + " cannot be written (" + std::strerror(errno) + ")";
@@ -97,9 +98,12 @@ std::optional<FileStamp> WriteFileAtomically(const FileWriteLock& lock, std::str
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         failure = "writing into the folder " + folder.string() + " failed (" + std::strerror(errno) + ")";
-    } else if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        failure = "the file " + target.string() + " cannot be replaced (" + std::strerror(errno) + ")";
-        ok = false;
+    } else {
+        beforeReplacing(FileStamp::From(written));
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            failure = "the file " + target.string() + " cannot be replaced (" + std::strerror(errno) + ")";
+            ok = false;
+        }
     }
     if (!ok) {
         ::unlink(temporary.c_str());

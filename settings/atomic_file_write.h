@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,10 @@ namespace nimbra {
 // of them are stale. A file its owner made read-only is left alone: the rename would replace it whatever
 // its permissions say. Returns the stamp of the new file; nothing when a step fails, and then `failure`
 // says why in words for the user, the old file is untouched and no temporary file of this write is left.
+// `beforeReplacing` learns the new file's stamp just before the file takes the old one's place.
 std::optional<FileStamp> WriteFileAtomically(const FileWriteLock& lock, std::string_view contents,
-                                             std::string& failure);
+                                             std::string& failure,
+                                             const std::function<void(const FileStamp&)>& beforeReplacing);
 
 // Makes the renames done in the folder survive a power cut. It waits for the disk, so call it after the
 // lock is released. A folder that cannot be flushed changes nothing for readers, so it is not reported.

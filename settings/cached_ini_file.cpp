@@ -67,6 +67,29 @@ bool CachedIniFile::Set(std::string_view section, std::string_view key, std::str
         if (current_->Holds(section, key, value)) return !IsUnsaved(section, key);
         KeepUnsaved(section, key, value);
     }
+    if (batchDepth_ > 0 && batchThread_ == std::this_thread::get_id()) return false;
+    return SaveAndReport(writing);
+}
+
+bool CachedIniFile::BeginBatch() {
+    std::lock_guard writing(writeMutex_);
+    if (batchDepth_ > 0 && batchThread_ != std::this_thread::get_id()) return false;
+    batchThread_ = std::this_thread::get_id();
+    ++batchDepth_;
+    return true;
+}
+
+bool CachedIniFile::EndBatch() {
+    std::unique_lock writing(writeMutex_);
+    if (--batchDepth_ > 0) return false;
+    {
+        std::lock_guard cache(cacheMutex_);
+        if (unsaved_.empty()) return true;
+    }
+    return SaveAndReport(writing);
+}
+
+bool CachedIniFile::SaveAndReport(std::unique_lock<std::mutex>& writing) {
     std::string failure;
     if (Save(failure)) {
         failing_ = false;
@@ -95,7 +118,10 @@ void CachedIniFile::Refresh() {
     looked_ = true;
     fileStamp_ = stamp;
     trusted_ = false;
-    if (!stamp) {
+    if (replacement_ && stamp == replacement_->stamp) {
+        trusted_ = true;
+        fileDocument_ = replacement_->document;
+    } else if (!stamp) {
         fileDocument_ = EmptyDocument();
     } else if (std::optional<StampedText> file = ReadStampedFile(path_)) {
         fileStamp_ = file->stamp;
@@ -157,11 +183,15 @@ bool CachedIniFile::Save(std::string& failure) {
     for (const Entry& entry : entries) saved->Set(entry.section, entry.key, entry.value);
     std::optional<FileStamp> stamp;
     if (changesTheFile) {
-        stamp = WriteFileAtomically(*lock, saved->Render(), failure);
-        if (!stamp) return false;
+        stamp = WriteFileAtomically(*lock, saved->Render(), failure, [&](const FileStamp& next) {
+            std::lock_guard cache(cacheMutex_);
+            replacement_ = Replacement{.stamp = next, .document = saved};
+        });
     }
     {
         std::lock_guard cache(cacheMutex_);
+        replacement_.reset();
+        if (changesTheFile && !stamp) return false;
         unsaved_.clear();
         if (changesTheFile) {
             // A new inode that only this process has written: its stamp tells it from any later version.
@@ -178,14 +208,11 @@ bool CachedIniFile::Save(std::string& failure) {
     return true;
 }
 
+// Under the lock, so that a handler removed is not called afterwards.
 void CachedIniFile::Report(const std::string& reason) {
-    std::map<int, SaveFailureHandler> handlers;
-    {
-        std::lock_guard lock(handlerMutex_);
-        handlers = handlers_;
-    }
     const SaveFailure failure{.path = path_, .reason = reason};
-    for (const auto& [id, handler] : handlers) handler(failure);
+    std::lock_guard lock(handlerMutex_);
+    for (const auto& [id, handler] : handlers_) handler(failure);
 }
 
 }  // namespace nimbra

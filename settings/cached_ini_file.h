@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "settings/file_stamp.h"
@@ -39,8 +40,17 @@ class CachedIniFile {
     // file cannot be written.
     bool Set(std::string_view section, std::string_view key, std::string_view value);
 
-    // Handlers are called on the writing thread, without a lock held, for the first failed save and
-    // again for the first one after a save succeeded, not for every write while saving keeps failing.
+    // While a batch is open, the writes of the thread that opened it are kept in memory and read back;
+    // closing the batch saves them in one rewrite of the file. A write from another thread saves them
+    // too. Batches of one thread nest; BeginBatch is false, and EndBatch must not follow, when another
+    // thread has a batch open.
+    bool BeginBatch();
+    // True when the file holds every value written; a failure is reported as a failed write's is.
+    bool EndBatch();
+
+    // Handlers are called on the writing thread for the first failed save and again for the first one
+    // after a save succeeded, not for every write while saving keeps failing. A handler must not add or
+    // remove handlers.
     int AddSaveFailureHandler(SaveFailureHandler handler);
     void RemoveSaveFailureHandler(int id);
 
@@ -58,11 +68,15 @@ class CachedIniFile {
     bool IsUnsaved(std::string_view section, std::string_view key) const;
     // Writes every unsaved value into the file; writeMutex_ must be held.
     bool Save(std::string& failure);
+    // Saves, and reports the failure when saving has just begun to fail; unlocks `writing`.
+    bool SaveAndReport(std::unique_lock<std::mutex>& writing);
     void Report(const std::string& reason);
 
     const std::filesystem::path path_;
-    std::mutex writeMutex_;  // held across a whole save, guards failing_
+    std::mutex writeMutex_;  // held across a whole save, guards what follows
     bool failing_ = false;
+    int batchDepth_ = 0;
+    std::thread::id batchThread_;
 
     std::mutex cacheMutex_;               // guards what follows
     bool looked_ = false;                 // whether the file has been looked at yet
@@ -73,6 +87,13 @@ class CachedIniFile {
     std::shared_ptr<const IniDocument> fileDocument_;  // null when the file is there but cannot be read
     std::vector<Entry> unsaved_;                       // in the order written
     std::shared_ptr<const IniDocument> current_;       // fileDocument_ with unsaved_ laid over it
+    // The file a save is putting in place, so that a reader who sees it before the save ends takes it
+    // without reading it.
+    struct Replacement {
+        FileStamp stamp;
+        std::shared_ptr<const IniDocument> document;
+    };
+    std::optional<Replacement> replacement_;
 
     std::mutex handlerMutex_;
     int nextHandlerId_ = 0;

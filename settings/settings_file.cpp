@@ -36,4 +36,11 @@ SettingsFile::FailureSubscription::~FailureSubscription() {
     if (file_) file_->RemoveSaveFailureHandler(id_);
 }
 
+SettingsFile::WriteBatch::WriteBatch(SettingsFile& settings)
+    : file_(settings.file_), open_(file_->BeginBatch()) {}
+
+SettingsFile::WriteBatch::~WriteBatch() {
+    if (open_) file_->EndBatch();
+}
+
 }  // namespace nimbra

@@ -46,8 +46,25 @@ class SettingsFile {
     class FailureSubscription;
     [[nodiscard]] FailureSubscription OnSaveFailure(SaveFailureHandler handler);
 
+    // Keeps the writes this thread makes while it lives in memory, readable at once, and saves them in
+    // one rewrite of the file when it ends: for a window that writes back many keys as it opens. Other
+    // threads' writes are not held back, and save the batch's values with theirs.
+    class WriteBatch;
+
   private:
     std::shared_ptr<CachedIniFile> file_;
+};
+
+class SettingsFile::WriteBatch {
+  public:
+    explicit WriteBatch(SettingsFile& settings);
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+    ~WriteBatch();
+
+  private:
+    std::shared_ptr<CachedIniFile> file_;
+    bool open_;
 };
 
 class SettingsFile::FailureSubscription {

@@ -382,6 +382,24 @@ TEST_F(SettingsFileTest, FileThisProcessWroteIsNotReadAgain) {
     EXPECT_EQ(settings.GetInt(kNimbraSection, "16Bit", -1), 0);
 }
 
+// A window that writes back many keys as it opens rewrites the file once, however large it is.
+TEST_F(SettingsFileTest, BatchOfWritesRewritesTheFileOnceAtItsEnd) {
+    WriteFile("[NIMBRA]\nGuideSize=9\n");
+    fs::last_write_time(path_, HourAgo());
+    const auto before = fs::last_write_time(path_);
+    SettingsFile settings(path_);
+    {
+        SettingsFile::WriteBatch batch(settings);
+        settings.WriteInt(kNimbraSection, "GuideSize", 5);
+        settings.WriteInt(kNimbraSection, "ColorRange", 7);
+        EXPECT_EQ(settings.GetInt(kNimbraSection, "GuideSize", -1), 5);
+        EXPECT_EQ(settings.GetInt(kNimbraSection, "ColorRange", -1), 7);
+        EXPECT_EQ(fs::last_write_time(path_), before);
+        EXPECT_EQ(ReadText(path_), "[NIMBRA]\nGuideSize=9\n");
+    }
+    EXPECT_EQ(ReadText(path_), "[NIMBRA]\nGuideSize=5\nColorRange=7\n");
+}
+
 TEST_F(SettingsFileTest, OldMacLineEndsReadAsLinesAndAreKept) {
     WriteFile("[NIMBRA]\r16Bit=1\rGuideSize=9\r");
     SettingsFile settings(path_);
