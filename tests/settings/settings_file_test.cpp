@@ -224,7 +224,16 @@ class SettingsFileClosedPlace : public SettingsFileTest, public ::testing::WithP
 TEST_P(SettingsFileClosedPlace, KeepsTheFileAndTheValues) {
     const ClosedPlace& place = GetParam();
     RunUnprivileged([&place] {
+        ASSERT_EQ(::access(fs::temp_directory_path().c_str(), W_OK | X_OK), 0) << "no place for a folder";
         const TempFolder folder;
+        // Opens the folder again however the case ends, so that it can be removed.
+        struct OpenAgain {
+            const fs::path& folder;
+            ~OpenAgain() {
+                std::error_code ignored;
+                fs::permissions(folder, fs::perms::owner_all, ignored);
+            }
+        } const openAgain{folder.Path()};
         const fs::path path = folder / "nimbra.ini";
         const std::string before = "[NIMBRA]\nGuideSize=9\n";
         WriteInPlace(path, before);
