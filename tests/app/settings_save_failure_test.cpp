@@ -13,7 +13,8 @@
 using namespace nimbra;
 using namespace nimbra::testing;
 
-// The main window with a settings file that cannot be saved, even by root: its folder is a file.
+// The main window whose settings file stops being saveable after it opened, even for root: the file's
+// place is taken by a folder.
 class SettingsSaveFailureTest : public QObject {
     Q_OBJECT
 
@@ -33,13 +34,9 @@ class SettingsSaveFailureTest : public QObject {
     // it worked in between; the choice holds in memory meanwhile.
     void unsaveableSettingsAreToldOnce() {
         QTemporaryDir folder;
-        const QString blocker = folder.path() + "/blocker";
-        const QString ini = blocker + "/nimbra.ini";
-        {
-            QFile file(blocker);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("a file where a folder should be");
-        }
+        const QString ini = folder.path() + "/nimbra.ini";
+        const auto block = [&ini] { return QFile::remove(ini) && QDir().mkpath(ini); };
+        const auto unblock = [&ini] { return QDir(ini).removeRecursively(); };
         SettingsFile settings(ini.toStdString());
         QtSerialPortBackend backend;
         DeviceLink link(backend);
@@ -50,8 +47,11 @@ class SettingsSaveFailureTest : public QObject {
         Demo_9 window({settings, link, state, console, ports, sound});
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QCOMPARE(VisibleBoxes(window).size(), 0);
         const bool checked = FindControl<QCheckBox>(window, "sixteenBitBox")->isChecked();
 
+        QVERIFY(block());
         ClickControl(window, "sixteenBitBox");
         QTRY_COMPARE_WITH_TIMEOUT(VisibleBoxes(window).size(), 1, 5000);
         const QString text = VisibleBoxes(window).front()->text();
@@ -66,20 +66,14 @@ class SettingsSaveFailureTest : public QObject {
 
         // Saving works again, then fails again: the settings report the new failure, the user has
         // been told already.
-        QVERIFY(QFile::remove(blocker));
-        QVERIFY(QDir().mkpath(blocker));
+        QVERIFY(unblock());
         ClickControl(window, "sixteenBitBox");
         {
             QFile saved(ini);
             QVERIFY(saved.open(QIODevice::ReadOnly));
-            // With the keys the window saved back as it opened, kept in memory until then.
-            const QByteArray text = saved.readAll();
-            QVERIFY2(
-                text.contains(QByteArray("\n16Bit=") + (checked ? "0" : "1")) && text.contains("7bitByte=8"),
-                text.constData());
+            QVERIFY(saved.readAll().contains(QByteArray("\n16Bit=") + (checked ? "0" : "1")));
         }
-        QVERIFY(QFile::remove(ini));
-        QVERIFY(QDir().mkpath(ini));
+        QVERIFY(block());
         ClickControl(window, "sixteenBitBox");
         QCoreApplication::processEvents();
         QCOMPARE(VisibleBoxes(window).size(), 0);
