@@ -74,6 +74,9 @@ QString AskForPacketFile(QWidget& parent, FileDialogKind kind) {
 Demo_9::Demo_9(MainWindowServices services, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog),
       services_(std::move(services)),
+      saveFailures_(services_.settings.OnSaveFailure([this](const SaveFailure& failure) {
+          if (!saveFailureShown_.exchange(true)) ShowError(SaveFailureMessage(failure));
+      })),
       i2cPanel_(services_.settings, services_.link.i2c) {
     setWindowTitle("NIMBRA");
     setWindowIcon(assets::AppIcon());
@@ -111,6 +114,8 @@ void Demo_9::OnGuiThread(Action action) {
 
 void Demo_9::Initialise() {
     SettingsFile& settings = services_.settings;
+    // The fields filled below save their keys back; the file is rewritten once for all of them.
+    const SettingsFile::WriteBatch fieldsSavedBack(settings);
     RunFlags& flags = services_.link.flags;
 
     FillPortList();

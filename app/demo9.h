@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -119,6 +120,9 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     void OnGuiThread(Action action);
 
     MainWindowServices services_;
+    // Settings that cannot be saved are told once a run: the user can do nothing more about them.
+    std::atomic<bool> saveFailureShown_{false};
+    SettingsFile::FailureSubscription saveFailures_;
     I2cPanel i2cPanel_;
     SimulatedPort simulatedPort_;
     std::unique_ptr<RunController> controller_;

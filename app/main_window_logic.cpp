@@ -56,4 +56,9 @@ std::string CommandLineToSend(std::string_view text) {
     return std::string(text) + '\r';
 }
 
+std::string SaveFailureMessage(const SaveFailure& failure) {
+    return "Settings cannot be saved to " + failure.path.string() + ": " + failure.reason +
+           ".\nChanges stay in effect until NIMBRA is closed.";
+}
+
 }  // namespace nimbra

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "assets/face_numbers.h"
+#include "settings/save_failure.h"
 
 namespace nimbra {
 
@@ -57,5 +58,8 @@ int CountdownSecondsFromText(std::string_view text);
 
 // The command line as it goes to the device: its text and a carriage return.
 std::string CommandLineToSend(std::string_view text);
+
+// What the user is told when a setting cannot be saved: where, why, and that the program goes on.
+std::string SaveFailureMessage(const SaveFailure& failure);
 
 }  // namespace nimbra

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -74,18 +75,36 @@ bool KeepPermissionsOf(const std::filesystem::path& target, int fd) {
 // The flush before the rename is what keeps a power cut from leaving an empty file under the old name;
 // it costs a wait for the disk on every write, which the settings, written once per control change, can
 // afford.
-std::optional<FileStamp> WriteFileAtomically(const FileWriteLock& lock, std::string_view contents) {
+std::optional<FileStamp> WriteFileAtomically(const FileWriteLock& lock, std::string_view contents,
+                                             std::string& failure,
+                                             const std::function<void(const FileStamp&)>& beforeReplacing) {
     const std::filesystem::path& target = lock.File();
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        failure = "the file " + target.string() + " cannot be written (" + std::strerror(errno) + ")";
+        return std::nullopt;
+    }
     RemoveTemporaryFilesBeside(target);
 
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     const std::filesystem::path temporary = TemporaryPathBeside(target);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        failure = "the folder " + folder.string() + " cannot be written (" + std::strerror(errno) + ")";
+        return std::nullopt;
+    }
     struct stat written {};
     bool ok = WriteAll(fd, contents) && KeepPermissionsOf(target, fd) && ::fsync(fd) == 0 &&
               ::fstat(fd, &written) == 0;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        failure = "writing into the folder " + folder.string() + " failed (" + std::strerror(errno) + ")";
+    } else {
+        beforeReplacing(FileStamp::From(written));
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            failure = "the file " + target.string() + " cannot be replaced (" + std::strerror(errno) + ")";
+            ok = false;
+        }
+    }
     if (!ok) {
         ::unlink(temporary.c_str());
         return std::nullopt;

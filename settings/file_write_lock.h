@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace nimbra {
@@ -16,8 +17,8 @@ class FileWriteLock {
   public:
     // Waits until the lock is held. Follows a symbolic link, so that writers through the link and writers
     // of the file itself share one lock, and creates the folder when it is missing. Nothing when the
-    // folder or the lock file cannot be made or opened.
-    static std::optional<FileWriteLock> Acquire(const std::filesystem::path& path);
+    // folder or the lock file cannot be made or opened, and then `failure` says why, in words for the user.
+    static std::optional<FileWriteLock> Acquire(const std::filesystem::path& path, std::string& failure);
 
     FileWriteLock(FileWriteLock&& other) noexcept;
     FileWriteLock& operator=(FileWriteLock&&) = delete;

@@ -27,24 +27,25 @@ bool CanStoreSection(std::string_view section) {
 
 }  // namespace
 
+// A line ends at "\r\n", "\n" or a lone "\r", the line end of old Mac OS files.
 IniDocument IniDocument::Parse(std::string_view text) {
     IniDocument document;
     const std::size_t skipped = text.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
     bool eolKnown = false;
     std::size_t start = 0;
     while (start < text.size()) {
-        const std::size_t newline = text.find('\n', start);
-        std::string_view body = text.substr(start, newline - start);
+        const std::size_t lineEnd = text.find_first_of("\r\n", start);
+        const std::string_view body = text.substr(start, lineEnd - start);
         std::string eol;
-        if (newline != std::string_view::npos) {
-            eol = body.ends_with('\r') ? "\r\n" : "\n";
-            body.remove_suffix(eol.size() - 1);
+        if (lineEnd != std::string_view::npos) {
+            eol = text.substr(lineEnd).starts_with("\r\n") ? "\r\n" : std::string(1, text[lineEnd]);
             if (!eolKnown) document.eol_ = eol;
             eolKnown = true;
         }
+        const std::size_t eolSize = eol.size();
         document.lines_.push_back(IniLine::Make(std::string(body), std::move(eol), start == 0 ? skipped : 0));
-        if (newline == std::string_view::npos) break;
-        start = newline + 1;
+        if (lineEnd == std::string_view::npos) break;
+        start = lineEnd + eolSize;
     }
     return document;
 }
@@ -57,11 +58,20 @@ std::optional<std::string_view> IniDocument::Find(std::string_view section, std:
     return lines_[*entry].Value();
 }
 
+bool IniDocument::CanStore(std::string_view section, std::string_view key, std::string_view value) {
+    return CanStoreSection(TrimIniBlanks(section)) && CanStoreKey(TrimIniBlanks(key)) &&
+           !HasLineBreak(TrimIniBlanks(value));
+}
+
+bool IniDocument::Holds(std::string_view section, std::string_view key, std::string_view value) const {
+    return CanStore(section, key, value) && Find(section, key) == TrimIniBlanks(value);
+}
+
 bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+    if (!CanStore(section, key, value)) return false;
     section = TrimIniBlanks(section);
     key = TrimIniBlanks(key);
     value = TrimIniBlanks(value);
-    if (!CanStoreSection(section) || !CanStoreKey(key) || HasLineBreak(value)) return false;
 
     std::string entryText = std::string(key) + "=" + std::string(value);
     const auto header = FindSection(section);

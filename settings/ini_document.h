@@ -27,6 +27,11 @@ class IniDocument {
     // something cannot be stored on one line and read back as written.
     bool Set(std::string_view section, std::string_view key, std::string_view value);
 
+    // Whether Set would store the value: the names are not empty and nothing needs a second line.
+    static bool CanStore(std::string_view section, std::string_view key, std::string_view value);
+    // Whether Set of the value would leave the text as it is.
+    bool Holds(std::string_view section, std::string_view key, std::string_view value) const;
+
     std::string Render() const;
     const std::vector<IniLine>& Lines() const { return lines_; }
 
@@ -39,7 +44,7 @@ class IniDocument {
     void Append(std::string text);
 
     std::vector<IniLine> lines_;
-    std::string eol_ = "\n";  // the line end of the text, used for the lines a change adds
+    std::string eol_ = "\n";  // the first line end of the text, used for the lines a change adds
 };
 
 }  // namespace nimbra

@@ -24,7 +24,7 @@ struct IniLine {
 
     Kind kind = Kind::kOther;
     std::string text;
-    std::string eol;   // "\n", "\r\n", or empty for a last line without a line end
+    std::string eol;   // "\n", "\r\n", "\r", or empty for a last line without a line end
     std::string name;  // the section's or the key's name, trimmed
     std::size_t valueBegin = 0;
     std::size_t valueEnd = 0;

@@ -28,4 +28,19 @@ bool SettingsFile::WriteInt(std::string_view section, std::string_view key, int 
     return WriteString(section, key, std::to_string(value));
 }
 
+SettingsFile::FailureSubscription SettingsFile::OnSaveFailure(SaveFailureHandler handler) {
+    return FailureSubscription(file_, file_->AddSaveFailureHandler(std::move(handler)));
+}
+
+SettingsFile::FailureSubscription::~FailureSubscription() {
+    if (file_) file_->RemoveSaveFailureHandler(id_);
+}
+
+SettingsFile::WriteBatch::WriteBatch(SettingsFile& settings)
+    : file_(settings.file_), open_(file_->BeginBatch()) {}
+
+SettingsFile::WriteBatch::~WriteBatch() {
+    if (open_) file_->EndBatch();
+}
+
 }  // namespace nimbra

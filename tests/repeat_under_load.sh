@@ -12,7 +12,8 @@ trap 'kill $stress 2>/dev/null' EXIT
 export QT_QPA_PLATFORM=offscreen
 programs=(tests/device/nimbra_device_tests tests/link/nimbra_link_thread_tests
           tests/simulator/nimbra_simulator_tests tests/tools/nimbra_cli_tests
-          tests/app/nimbra_main_window_tests tests/diag/nimbra_console_window_tests
+          tests/app/nimbra_main_window_tests tests/app/nimbra_settings_save_failure_tests
+          tests/diag/nimbra_console_window_tests
           tests/settings/nimbra_settings_tests tests/diag/nimbra_diag_tests
           tests/views/array/nimbra_array_refresher_tests tests/views/array/nimbra_array_view_tests
           tests/views/array/nimbra_array_grid_tests tests/views/screen/nimbra_screen_view_tests

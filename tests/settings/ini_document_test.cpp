@@ -35,6 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"ValueHoldingEquals", "[S]\nk=a=b\n", "S", "k", "a=b"},
         FindCase{"EmptyValueIsPresent", "[S]\nk=\n", "S", "k", ""},
         FindCase{"WindowsLineEnds", "[S]\r\nk=7\r\n", "S", "k", "7"},
+        FindCase{"OldMacLineEnds", "[S]\rk=7\r", "S", "k", "7"},
+        FindCase{"OldMacLineEndsBeforeTheSection", "[A]\ra=1\r[S]\rk=7", "S", "k", "7"},
         FindCase{"LastLineWithoutLineEnd", "[S]\nk=7", "S", "k", "7"},
         FindCase{"ByteOrderMarkBeforeFirstHeader", "\xEF\xBB\xBF[S]\nk=1\n", "S", "k", "1"},
         FindCase{"HeaderWithoutClosingBracket", "[S\nk=1\n", "S", "k", "1"},
@@ -93,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"AddSectionAfterExistingBlankLine", "[A]\na=1\n\n", "B", "k", "v", "[A]\na=1\n\n[B]\nk=v\n"},
         SetCase{"AddSectionWithTheFilesLineEnds", "[A]\r\na=1\r\n", "B", "k", "v",
                 "[A]\r\na=1\r\n\r\n[B]\r\nk=v\r\n"},
+        SetCase{"AddKeyWithOldMacLineEnds", "[A]\ra=1\r\r[B]\rb=2\r", "A", "c", "3",
+                "[A]\ra=1\rc=3\r\r[B]\rb=2\r"},
+        SetCase{"ReplaceInOldMacLines", "[A]\ra=1\rb=2\r", "a", "B", "9", "[A]\ra=1\rb=9\r"},
         SetCase{"AddSectionToEmptyText", "", " NIMBRA ", " 16Bit ", "1", "[NIMBRA]\n16Bit=1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -17,6 +17,7 @@
 
 #include "settings/ini_document.h"
 #include "settings/settings_location.h"
+#include "tests/settings/unprivileged_child.h"
 #include "tests/support/temp_folder.h"
 
 namespace nimbra {
@@ -25,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::ReadText;
+using testing::RunUnprivileged;
+using testing::TempFolder;
 
 // Rewrites the file in place, as an editor that keeps the inode does.
 void WriteInPlace(const fs::path& path, const std::string& text) {
@@ -146,7 +149,8 @@ TEST_F(SettingsFileTest, WriteOfTheValueTheFileHoldsLeavesTheFileAlone) {
 }
 
 // Failures that hold for root too, who may write anywhere permissions allow: each puts a folder or a file
-// where the other is needed. The file the write should have changed stays as it was.
+// where the other is needed. The file the write should have changed stays as it was, the value is read
+// back from memory, and the failure is reported once, with the path, however many writes fail.
 struct UnwritablePlace {
     const char* name;
     std::function<fs::path(const fs::path& folder)> make;  // returns the settings path to write
@@ -167,9 +171,16 @@ TEST_P(SettingsFileUnwritable, WriteReportsFailure) {
     const std::vector<std::string> before = namesBesidesTheLock();
 
     SettingsFile settings(path);
+    std::vector<SaveFailure> failures;
+    const auto subscription = settings.OnSaveFailure([&](const SaveFailure& f) { failures.push_back(f); });
     EXPECT_FALSE(settings.WriteInt(kNimbraSection, "GuideSize", 5));
-    EXPECT_EQ(settings.GetInt(kNimbraSection, "GuideSize", 9), 9);
+    EXPECT_FALSE(settings.WriteInt(kNimbraSection, "ColorRange", 7));
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "GuideSize", 9), 5);
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "ColorRange", 400), 7);
     EXPECT_EQ(namesBesidesTheLock(), before);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, settings.Path());
+    EXPECT_FALSE(failures[0].reason.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,15 +208,73 @@ TEST_F(SettingsFileTest, UnstorableKeyIsRefusedWithoutCreatingTheFile) {
     EXPECT_FALSE(fs::exists(path_));
 }
 
-TEST_F(SettingsFileTest, UnreadableFileIsNotReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    WriteFile("[NIMBRA]\nGuideSize=9\n");
-    fs::permissions(path_, fs::perms::owner_write);
-    SettingsFile settings(path_);
-    EXPECT_FALSE(settings.WriteInt(kNimbraSection, "ColorRange", 5));
-    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(ReadText(path_), "[NIMBRA]\nGuideSize=9\n");
+// Places a user has closed to writing; permission bits do not bind root, so each case runs as a user.
+// The file keeps its contents and its permissions, the failure is reported once, with the path and what
+// cannot be written, the values written stay readable for the rest of the run, and the first write
+// after the place was opened again saves them all.
+struct ClosedPlace {
+    const char* name;
+    fs::perms folderPermissions;
+    fs::perms filePermissions;
+    const char* reasonNames;  // what the reason says cannot be written or read
+};
+
+class SettingsFileClosedPlace : public SettingsFileTest, public ::testing::WithParamInterface<ClosedPlace> {};
+
+TEST_P(SettingsFileClosedPlace, KeepsTheFileAndTheValues) {
+    const ClosedPlace& place = GetParam();
+    RunUnprivileged([&place] {
+        ASSERT_EQ(::access(fs::temp_directory_path().c_str(), W_OK | X_OK), 0) << "no place for a folder";
+        const TempFolder folder;
+        // Opens the folder again however the case ends, so that it can be removed.
+        struct OpenAgain {
+            const fs::path& folder;
+            ~OpenAgain() {
+                std::error_code ignored;
+                fs::permissions(folder, fs::perms::owner_all, ignored);
+            }
+        } const openAgain{folder.Path()};
+        const fs::path path = folder / "nimbra.ini";
+        const std::string before = "[NIMBRA]\nGuideSize=9\n";
+        WriteInPlace(path, before);
+        fs::permissions(path, place.filePermissions);
+        fs::permissions(folder.Path(), place.folderPermissions);
+
+        SettingsFile settings(path);
+        std::vector<SaveFailure> failures;
+        const auto subscription =
+            settings.OnSaveFailure([&](const SaveFailure& f) { failures.push_back(f); });
+        EXPECT_FALSE(settings.WriteInt(kNimbraSection, "GuideSize", 5));
+        EXPECT_FALSE(settings.WriteInt(kNimbraSection, "ColorRange", 7));
+        EXPECT_FALSE(settings.WriteInt(kNimbraSection, "ColorRange", 7));
+        EXPECT_EQ(settings.GetInt(kNimbraSection, "GuideSize", 9), 5);
+        EXPECT_EQ(settings.GetInt(kNimbraSection, "ColorRange", 400), 7);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].path, settings.Path());
+        EXPECT_NE(failures[0].reason.find(place.reasonNames), std::string::npos) << failures[0].reason;
+
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, place.filePermissions);
+        fs::permissions(folder.Path(), fs::perms::owner_all);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(ReadText(path), before);
+        std::vector<std::string> names = NamesIn(folder.Path());
+        std::erase(names, "nimbra.ini.lock");
+        EXPECT_EQ(names, (std::vector<std::string>{"nimbra.ini"}));
+
+        EXPECT_TRUE(settings.WriteInt(kNimbraSection, "dataTimerEdit", 3));
+        EXPECT_EQ(ReadText(path), "[NIMBRA]\nGuideSize=5\nColorRange=7\ndataTimerEdit=3\n");
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SettingsFileClosedPlace,
+    ::testing::Values(
+        ClosedPlace{"ReadOnlyFolder", fs::perms::owner_read | fs::perms::owner_exec,
+                    fs::perms::owner_read | fs::perms::owner_write, "the folder "},
+        ClosedPlace{"ReadOnlyFile", fs::perms::owner_all,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, "the file "},
+        ClosedPlace{"UnreadableFile", fs::perms::owner_all, fs::perms::owner_write, "cannot be read"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFileTest, WriteKeepsThePermissions) {
     WriteFile("[NIMBRA]\n");
@@ -306,6 +375,47 @@ TEST_F(SettingsFileTest, OldFileWithAnUnchangedStampIsNotReadAgain) {
     WriteInPlace(path_, "[NIMBRA]\n16Bit=0\n");
     fs::last_write_time(path_, firstTime);
     EXPECT_EQ(settings.GetInt(kNimbraSection, "16Bit", -1), 1);
+}
+
+// What this process has just written, it need not read: the replaced file is a new inode only it has
+// written. Forging that file's stamp on new contents shows whether it was read again.
+TEST_F(SettingsFileTest, FileThisProcessWroteIsNotReadAgain) {
+    WriteFile("[NIMBRA]\n16Bit=1\n");
+    fs::last_write_time(path_, HourAgo());
+    SettingsFile settings(path_);
+    ASSERT_TRUE(settings.WriteInt(kNimbraSection, "16Bit", 0));
+
+    const fs::file_time_type written = fs::last_write_time(path_);
+    WriteInPlace(path_, "[NIMBRA]\n16Bit=2\n");
+    fs::last_write_time(path_, written);
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "16Bit", -1), 0);
+}
+
+// A window that writes back many keys as it opens rewrites the file once, however large it is.
+TEST_F(SettingsFileTest, BatchOfWritesRewritesTheFileOnceAtItsEnd) {
+    WriteFile("[NIMBRA]\nGuideSize=9\n");
+    fs::last_write_time(path_, HourAgo());
+    const auto before = fs::last_write_time(path_);
+    SettingsFile settings(path_);
+    {
+        SettingsFile::WriteBatch batch(settings);
+        settings.WriteInt(kNimbraSection, "GuideSize", 5);
+        settings.WriteInt(kNimbraSection, "ColorRange", 7);
+        EXPECT_EQ(settings.GetInt(kNimbraSection, "GuideSize", -1), 5);
+        EXPECT_EQ(settings.GetInt(kNimbraSection, "ColorRange", -1), 7);
+        EXPECT_EQ(fs::last_write_time(path_), before);
+        EXPECT_EQ(ReadText(path_), "[NIMBRA]\nGuideSize=9\n");
+    }
+    EXPECT_EQ(ReadText(path_), "[NIMBRA]\nGuideSize=5\nColorRange=7\n");
+}
+
+TEST_F(SettingsFileTest, OldMacLineEndsReadAsLinesAndAreKept) {
+    WriteFile("[NIMBRA]\r16Bit=1\rGuideSize=9\r");
+    SettingsFile settings(path_);
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "16Bit", -1), 1);
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "GuideSize", -1), 9);
+    ASSERT_TRUE(settings.WriteInt(kNimbraSection, "ColorRange", 400));
+    EXPECT_EQ(ReadText(path_), "[NIMBRA]\r16Bit=1\rGuideSize=9\rColorRange=400\r");
 }
 
 TEST_F(SettingsFileTest, ConcurrentWritersKeepEachOthersKeys) {

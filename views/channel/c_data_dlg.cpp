@@ -287,6 +287,8 @@ void CDataDlg::ConnectHandlers() {
 
 void CDataDlg::Initialise() {
     SettingsFile& settings = services_.settings;
+    // The edits filled below save their keys back; the file is rewritten once for all of them.
+    const SettingsFile::WriteBatch editsSavedBack(settings);
     rawBox_->setChecked(false);
     // Filling an edit counts as typing into it: each value is saved back at once.
     for (int group = 0; group < 4; ++group)

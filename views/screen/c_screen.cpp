@@ -233,6 +233,8 @@ void CScreen::BuildControls() {
 
 void CScreen::Initialise() {
     SettingsFile& settings = services_.settings;
+    // The fields filled below save their keys back; the file is rewritten once for all of them.
+    const SettingsFile::WriteBatch fieldsSavedBack(settings);
     const auto saved = [&settings](const char* key, int defaultValue) {
         return settings.GetInt(kNimbraSection, key, defaultValue);
     };
