@@ -83,6 +83,11 @@ std::optional<FileStamp> WriteFileAtomically(const FileWriteLock& lock, std::str
         failure = "the file " + target.string() + " cannot be written (" + std::strerror(errno) + ")";
         return std::nullopt;
     }
+    // Root may write any file, but a file that no one may write was made read-only on purpose.
+    if (struct stat existing{}; ::stat(target.c_str(), &existing) == 0 && (existing.st_mode & 0222) == 0) {
+        failure = "the file " + target.string() + " is read-only";
+        return std::nullopt;
+    }
     RemoveTemporaryFilesBeside(target);
 
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";

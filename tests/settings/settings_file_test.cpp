@@ -276,6 +276,18 @@ INSTANTIATE_TEST_SUITE_P(
         ClosedPlace{"UnreadableFile", fs::perms::owner_all, fs::perms::owner_write, "cannot be read"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Run as whoever runs the tests, root included: root could write the file, but is not to.
+TEST_F(SettingsFileTest, AFileNoOneMayWriteIsLeftAsItIs) {
+    WriteFile("[NIMBRA]\nGuideSize=9\n");
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(path_, readOnly);
+    SettingsFile settings(path_);
+    EXPECT_FALSE(settings.WriteInt(kNimbraSection, "GuideSize", 5));
+    EXPECT_EQ(settings.GetInt(kNimbraSection, "GuideSize", 0), 5);
+    EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all, readOnly);
+    EXPECT_EQ(ReadText(path_), "[NIMBRA]\nGuideSize=9\n");
+}
+
 TEST_F(SettingsFileTest, WriteKeepsThePermissions) {
     WriteFile("[NIMBRA]\n");
     fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
