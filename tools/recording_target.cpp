@@ -21,8 +21,6 @@ std::string Quoted(const std::string& text) {
 std::optional<std::string> ExistingTargetProblem(const std::string& file, const struct stat& info) {
     if (S_ISDIR(info.st_mode)) return "cannot record to " + Quoted(file) + ": it is a folder";
     const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && errno == ENXIO && S_ISFIFO(info.st_mode))
-        return "cannot write " + Quoted(file) + ": it is a FIFO that nobody reads";
     if (fd < 0) return "cannot write " + Quoted(file) + ": " + std::strerror(errno);
     ::close(fd);
     return std::nullopt;
