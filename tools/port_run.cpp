@@ -122,7 +122,13 @@ const std::atomic<bool>& InterruptRequested() {
 }
 
 void StopRunsOnInterrupt() {
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, OnSignal);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal ignored by whoever started the tool stays ignored: nohup must keep a run going
+        // after the terminal closes, and a background job of a script ignores Ctrl-C.
+        struct sigaction current {};
+        if (::sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        std::signal(signalNumber, OnSignal);
+    }
 }
 
 PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, RunLength length,

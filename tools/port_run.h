@@ -25,7 +25,8 @@ class HeadlessApplication {
 
 // Turns true on Ctrl-C, SIGTERM or SIGHUP (a closed terminal or SSH session) once the handlers are
 // installed, so that a run can end cleanly (the bridge switched off, the recording closed, the
-// statistics printed) instead of being killed.
+// statistics printed) instead of being killed. A signal that was ignored when the tool started (nohup)
+// stays ignored.
 const std::atomic<bool>& InterruptRequested();
 void StopRunsOnInterrupt();
 

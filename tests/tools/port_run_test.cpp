@@ -216,5 +216,24 @@ TEST_F(PortRunTest, SighupEndsARunAsSigtermAndCtrlCDo) {
     }
 }
 
+// nohup starts a run with SIGHUP ignored so that it outlives the terminal: it must stay ignored.
+TEST_F(PortRunTest, ARunStartedWithNohupKeepsRunningOnSighup) {
+    StartDevice();
+    RunningProcess monitor("/usr/bin/nohup", {NIMBRA_CLI_PATH, "monitor", "--port", device->DevicePath(),
+                                              "--baud", "500000", "--stats"});
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(WaitUntil([&] { return Occurrences(monitor.Output(), "config > ") > 5; }, kRunWait))
+        << monitor.Errors();
+    monitor.Signal(SIGHUP);
+    const std::size_t linesAtHangUp = Occurrences(monitor.Output(), "config > ");
+    EXPECT_TRUE(
+        WaitUntil([&] { return Occurrences(monitor.Output(), "config > ") > linesAtHangUp + 5; }, kRunWait))
+        << "the run ended on SIGHUP";
+    monitor.Signal(SIGTERM);
+    const auto result = monitor.Wait();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("\nframes: "), std::string::npos) << result.out;
+}
+
 }  // namespace
 }  // namespace nimbra
