@@ -96,6 +96,11 @@ TEST_F(PortRunTest, APortThatDoesNotOpenLeavesAnExistingRecordingByteForByte) {
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result.err;
         EXPECT_NE(result.err.find(c.reason), std::string::npos) << c.name << ": " << result.err;
         EXPECT_EQ(ReadBytes(c.recording), precious) << c.name;
+        if (c.arguments[0] == "monitor") {
+            EXPECT_NE(result.err.find("no frame was recorded; '" + file + "' was left as it was"),
+                      std::string::npos)
+                << c.name << ": an old file is not taken for this run's recording: " << result.err;
+        }
     }
     holder.Signal(SIGTERM);
     EXPECT_EQ(holder.Wait().exitCode, 0);
