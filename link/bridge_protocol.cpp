@@ -85,7 +85,10 @@ void BridgeProtocol::PollOnce() {
                                     ? Read10BitCommand(values_.addr7bit, values_.addr7bit2, values_.addr7bit3,
                                                        values_.addr7bit4, values_.addr7bit5)
                                     : Read7BitCommand(values_.readLength);
-    Exchange(command, kReplyTimeout);
+    // The start gives the bridge one exchange of kReplyTimeout to answer before it ends the run; a read
+    // left unanswered as long means the bridge has stopped answering just the same (a working bridge
+    // replies within milliseconds), so it ends the run too, rather than polling a dead bridge forever.
+    if (Exchange(command, kReplyTimeout) == ReplyState::TimedOut) flags_.stopped = 1;
 }
 
 void BridgeProtocol::BridgeOff() {

@@ -35,6 +35,8 @@ class BridgeProtocol {
     bool BridgeStart(int modelIndex);
     void SendDeviceAddress();
     void PendingWrite();
+    // The pending write, if any, then one read. A read not answered within kReplyTimeout marks the run
+    // stopped, as BridgeStart does: the bridge has stopped answering.
     void PollOnce();
     // Switches the bridge off in the bridge modes; does nothing in UART mode or when the port cannot
     // take the off command (closed or lost), as there is nothing to wait for then.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "tools/option_reader.h"
 #include "tools/port_run.h"
 #include "tools/printable_console_sink.h"
+#include "tools/recording_target.h"
 
 namespace nimbra::cli {
 
@@ -32,20 +34,25 @@ void PrintHelp() {
         "Runs the device on a serial port without the windows and prints the console lines as the console\n"
         "window shows them: in UART mode the decoder's \"config > ...\" lines, in the I2C modes the bridge\n"
         "start and every polled reply. Bytes from the device that are not printable text are shown as\n"
-        "escapes: \\t, \\r, \\xNN, and a backslash as \\\\. The run ends after --duration, on Ctrl-C\n"
-        "(or SIGTERM), or when the port fails; the bridge is switched off and the recording closed first.\n"
+        "escapes: \\t, \\r, \\xNN, and a backslash as \\\\. The run ends after --duration, on Ctrl-C,\n"
+        "SIGTERM or SIGHUP (a closed terminal or SSH session), when the port fails, when the bridge board\n"
+        "stops answering (no reply within 2 s, as at the start), or when the recording cannot be written;\n"
+        "the bridge is switched off and the recording closed first, and --stats still prints.\n"
         "Received bytes dropped because the receive queue was full are reported once on standard error\n"
         "and counted as lost bytes by --stats; the run goes on.\n"
         "\n"
         "%s"
-        "  --record FILE.dat  record every received frame to a packet file\n"
+        "  --record FILE.dat  record every received frame to a packet file. The file is created (or an\n"
+        "                     existing one replaced) at the first frame: a run without frames, such as a\n"
+        "                     port that does not open, leaves an existing file as it was. A write that\n"
+        "                     fails, such as on a full disk, stops the run\n"
         "  --duration SECONDS stop after this long\n"
-        "  --stats            at the end print frames, bytes, bad frames, dropped frames, lost bytes and\n"
-        "                     frames per second\n"
+        "  --stats            at the end print frames, bytes, bad frames, dropped frames, lost bytes,\n"
+        "                     frames per second and, with --record, the recorded frames: those in the file\n"
         "\n"
-        "Exit codes: 0 the run ended after --duration or on Ctrl-C/SIGTERM, 1 bad arguments, 2 the\n"
-        "recording file cannot be created, 3 the port could not be opened or failed during the run, or the\n"
-        "bridge board stopped answering.\n",
+        "Exit codes: 0 the run ended after --duration or on Ctrl-C, SIGTERM or SIGHUP, 1 bad arguments,\n"
+        "2 the recording file cannot be created or written, 3 the port could not be opened or failed\n"
+        "during the run, or the bridge board stopped answering.\n",
         kPortOptionsHelp);
 }
 
@@ -69,7 +76,7 @@ std::optional<MonitorOptions> ParseOptions(std::span<const std::string_view> arg
     return options;
 }
 
-void PrintStats(const DeviceLink& link, double seconds) {
+void PrintStats(const DeviceLink& link, double seconds, bool recorded) {
     const FramingCounters& framing = link.assembler.Counters();
     const std::uint64_t frames = framing.framesVerified;
     const std::uint64_t bad = framing.BadFrames();
@@ -81,6 +88,31 @@ void PrintStats(const DeviceLink& link, double seconds) {
         static_cast<unsigned long long>(bad), static_cast<unsigned long long>(link.frames.Dropped()),
         static_cast<unsigned long long>(link.serial.Counters().bytesLost.load()),
         seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+    if (recorded)
+        std::printf("recorded frames: %llu\n",
+                    static_cast<unsigned long long>(link.recorder.FramesWritten()));
+}
+
+// A run that never got a frame leaves the file alone; the user must not take an old file for this
+// run's recording.
+void ReportNothingRecorded(const std::string& file) {
+    std::error_code ignored;
+    std::fprintf(stderr, "nimbra-cli monitor: no frame was recorded; '%s' %s\n", file.c_str(),
+                 std::filesystem::exists(file, ignored) ? "was left as it was" : "was not created");
+}
+
+int ExitCode(PortRunEnd end) {
+    switch (end) {
+        case PortRunEnd::AsAsked:
+            return kExitOk;
+        case PortRunEnd::RecordingFailed:
+            return kExitFileError;
+        case PortRunEnd::Failed:
+        case PortRunEnd::BridgeSilent:
+        case PortRunEnd::NoFrames:
+            break;
+    }
+    return kExitDeviceError;
 }
 
 }  // namespace
@@ -93,7 +125,7 @@ int RunMonitor(std::span<const std::string_view> arguments) {
     const std::optional<MonitorOptions> options = ParseOptions(arguments);
     if (!options) return kExitUsage;
     if (!options->recordFile.empty()) {
-        if (const auto reason = CreateRecordingFile(options->recordFile)) {
+        if (const auto reason = RecordingTargetProblem(options->recordFile)) {
             std::fprintf(stderr, "nimbra-cli monitor: %s\n", reason->c_str());
             return kExitFileError;
         }
@@ -106,17 +138,18 @@ int RunMonitor(std::span<const std::string_view> arguments) {
 
     QtSerialPortBackend backend;
     DeviceLink link(backend);
-    if (!options->recordFile.empty()) link.recorder.Start(options->recordFile);
     const auto started = std::chrono::steady_clock::now();
-    const PortRunEnd end =
-        RunOnPort(link, options->port,
-                  {.seconds = options->durationSeconds, .firstFrameWithinSeconds = std::nullopt}, "monitor");
+    const PortRunEnd end = RunOnPort(
+        link, options->port, {.seconds = options->durationSeconds, .firstFrameWithinSeconds = std::nullopt},
+        "monitor", options->recordFile);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    link.recorder.Stop();
+    const bool recording = !options->recordFile.empty();
+    if (recording && end != PortRunEnd::RecordingFailed && link.recorder.FramesWritten() == 0)
+        ReportNothingRecorded(options->recordFile);
     std::fflush(stdout);
     diag::SetConsoleSink(nullptr);
-    if (options->stats) PrintStats(link, seconds);
-    return end == PortRunEnd::AsAsked ? kExitOk : kExitDeviceError;
+    if (options->stats) PrintStats(link, seconds, recording);
+    return ExitCode(end);
 }
 
 }  // namespace nimbra::cli

@@ -1,16 +1,16 @@
 #include "tools/port_run.h"
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "link/acquisition_state.h"
 #include "link/console_output.h"
 #include "link/run_controller.h"
+#include "tools/recording_target.h"
 
 namespace nimbra::cli {
 
@@ -65,26 +65,74 @@ class HeadlessRunView final : public RunView {
     std::atomic<bool> failed_{false};
 };
 
-}  // namespace
+// Watches the link's recorder through a run: its write-failed handler, and the opens that failed.
+// The handler runs on the serial reader thread and may outlive the watch by a call already under way,
+// so what it sets is shared.
+class RecordingWatch {
+  public:
+    RecordingWatch(FrameRecorder& recorder, const std::string& file) : recorder_(recorder), file_(file) {
+        if (file_.empty()) return;
+        recorder_.SetWriteFailedHandler([reason = writeFailure_](const std::string& text) {
+            std::lock_guard lock(reason->mutex);
+            reason->text = text;
+        });
+        openFailuresBefore_ = recorder_.OpenFailures();
+        recorder_.Start(file_);
+    }
+    ~RecordingWatch() {
+        if (file_.empty()) return;
+        recorder_.Stop();
+        recorder_.SetWriteFailedHandler({});
+    }
+    RecordingWatch(const RecordingWatch&) = delete;
+    RecordingWatch& operator=(const RecordingWatch&) = delete;
 
-std::optional<std::string> CreateRecordingFile(const std::string& file) {
-    std::FILE* created = std::fopen(file.c_str(), "wb");
-    if (created == nullptr) return "cannot create '" + file + "': " + std::strerror(errno);
-    std::fclose(created);
-    return std::nullopt;
+    bool Failed() const {
+        return !file_.empty() && (recorder_.OpenFailures() != openFailuresBefore_ || !recorder_.IsOn());
+    }
+    // Why the recording failed, in the user's words.
+    std::string Reason() const {
+        {
+            std::lock_guard lock(writeFailure_->mutex);
+            if (!writeFailure_->text.empty()) return writeFailure_->text;
+        }
+        return RecordingTargetProblem(file_).value_or("cannot create '" + file_ + "'");
+    }
+
+  private:
+    struct SharedReason {
+        std::mutex mutex;
+        std::string text;
+    };
+    FrameRecorder& recorder_;
+    const std::string file_;
+    std::shared_ptr<SharedReason> writeFailure_ = std::make_shared<SharedReason>();
+    std::uint64_t openFailuresBefore_ = 0;
+};
+
+void PrintProblem(std::string_view command, const std::string& problem) {
+    std::fprintf(stderr, "nimbra-cli %.*s: %s\n", static_cast<int>(command.size()), command.data(),
+                 problem.c_str());
 }
+
+}  // namespace
 
 const std::atomic<bool>& InterruptRequested() {
     return interrupted;
 }
 
 void StopRunsOnInterrupt() {
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal ignored by whoever started the tool stays ignored: nohup must keep a run going
+        // after the terminal closes, and a background job of a script ignores Ctrl-C.
+        struct sigaction current {};
+        if (::sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        std::signal(signalNumber, OnSignal);
+    }
 }
 
 PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, RunLength length,
-                     std::string_view command) {
+                     std::string_view command, const std::string& recordingFile) {
     AcquisitionState state;
     state.SetInitialValues();
     HeadlessRunView view(command);
@@ -101,9 +149,10 @@ PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, RunLength l
     std::optional<Clock::time_point> deadline;
     if (!length.firstFrameWithinSeconds) deadline = started + seconds(length.seconds);
     bool noFrames = false;
+    const RecordingWatch recording(link.recorder, recordingFile);
     controller.OnRun(choice);
     controller.WaitUntilIdle();
-    while (view.Started() && !view.Ended() && !interrupted) {
+    while (view.Started() && !view.Ended() && !interrupted && !recording.Failed()) {
         const Clock::time_point now = Clock::now();
         if (!deadline && link.assembler.Counters().framesVerified > 0)
             deadline = now + seconds(length.seconds);
@@ -117,6 +166,10 @@ PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, RunLength l
     const bool endedByItself = view.Ended();
     if (!link.flags.IsStopped()) controller.OnRun(choice);
     controller.WaitUntilIdle();
+    if (recording.Failed()) {
+        PrintProblem(command, recording.Reason() + "; the run was stopped");
+        return PortRunEnd::RecordingFailed;
+    }
     if (view.Failed()) return PortRunEnd::Failed;
     if (noFrames) {
         std::fprintf(
@@ -127,8 +180,9 @@ PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, RunLength l
         return PortRunEnd::NoFrames;
     }
     if (endedByItself) {
-        std::fprintf(stderr, "nimbra-cli %.*s: the bridge board did not answer; the run stopped\n",
-                     static_cast<int>(command.size()), command.data());
+        PrintProblem(command, "the bridge board stopped answering: no reply within " +
+                                  std::to_string(BridgeProtocol::kReplyTimeout.count() / 1000) +
+                                  " s; the run was stopped");
         return PortRunEnd::BridgeSilent;
     }
     return PortRunEnd::AsAsked;

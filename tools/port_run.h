@@ -23,20 +23,19 @@ class HeadlessApplication {
     QCoreApplication application_;
 };
 
-// The recorder opens its file at the first frame; creating it before the run says at once, in the
-// user's words, when it cannot be made.
-std::optional<std::string> CreateRecordingFile(const std::string& file);
-
-// Turns true on Ctrl-C or SIGTERM once the handlers are installed, so that a run can end cleanly
-// (the bridge switched off, the recording closed) instead of being killed.
+// Turns true on Ctrl-C, SIGTERM or SIGHUP (a closed terminal or SSH session) once the handlers are
+// installed, so that a run can end cleanly (the bridge switched off, the recording closed, the
+// statistics printed) instead of being killed. A signal that was ignored when the tool started (nohup)
+// stays ignored.
 const std::atomic<bool>& InterruptRequested();
 void StopRunsOnInterrupt();
 
 enum class PortRunEnd {
-    AsAsked,       // the duration passed, or an interrupt came
-    Failed,        // the port could not be opened or failed during the run
-    BridgeSilent,  // the bridge board stopped answering
-    NoFrames,      // no frame arrived in time
+    AsAsked,          // the duration passed, or an interrupt came
+    Failed,           // the port could not be opened or failed during the run
+    BridgeSilent,     // the bridge board did not answer within its reply time-out
+    NoFrames,         // no frame arrived in time
+    RecordingFailed,  // the recording could not be created or written
 };
 
 struct RunLength {
@@ -46,11 +45,13 @@ struct RunLength {
     std::optional<double> firstFrameWithinSeconds;
 };
 
-// Runs the device on the port until its length has passed, an interrupt comes or the port fails; the
-// link's recorder, when started, gets every frame. Problems are printed on standard error, one line
-// each, as "nimbra-cli COMMAND: reason". A full receive queue is a warning only: the link keeps
-// reading, and the run is still worth having.
+// Runs the device on the port until its length has passed, an interrupt comes or the port fails.
+// With a recording file, every frame is recorded there by the link's recorder, which creates the file
+// at the first frame; a recording that cannot be created or written ends the run, as what was asked
+// for can no longer be had. Problems are printed on standard error, one line each, as
+// "nimbra-cli COMMAND: reason". A full receive queue is a warning only: the link keeps reading, and
+// the run is still worth having.
 PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, RunLength length,
-                     std::string_view command);
+                     std::string_view command, const std::string& recordingFile = {});
 
 }  // namespace nimbra::cli

@@ -400,6 +400,35 @@ class MainWindowTest : public QObject {
         QCOMPARE(testing::Occurrences(written, "m\r"), std::size_t{1});
     }
 
+    // A bridge board that stops answering during a run ends it as one silent from the start does: RUN's
+    // idle face, the port kept open for the next RUN, no message box.
+    void aBridgeThatFallsSilentEndsTheRunAsASilentStartDoes_data() {
+        QTest::addColumn<bool>("answersFirst");
+        QTest::newRow("silent from the start") << false;
+        QTest::newRow("silent after answering") << true;
+    }
+    void aBridgeThatFallsSilentEndsTheRunAsASilentStartDoes() {
+        QFETCH(bool, answersFirst);
+        Open();
+        Choose("protocolList", 2);
+        bench_->device.AnswerCommandsWith(answersFirst ? "$OK#OK" : "");
+        Click("runButton");
+        WaitForRunFace(501);
+        if (answersFirst) {
+            const auto polls = [this] {
+                const std::vector<std::string> commands = bench_->device.Commands();
+                return std::count(commands.begin(), commands.end(), "$QV7bit,0008#OK");
+            };
+            QVERIFY(QTest::qWaitFor([&] { return polls() >= 2; }, 10000));
+            bench_->device.AnswerCommandsWith("");
+        }
+        WaitForRunFace(498);
+        Settle();
+        QVERIFY(link_->flags.IsStopped());
+        QVERIFY(link_->flags.portOpen);
+        QVERIFY(ErrorBox() == nullptr);
+    }
+
     void runWithoutAPortSaysCheckYourComport() {
         Open();
         bench_->ports.ports.clear();

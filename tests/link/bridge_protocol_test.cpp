@@ -79,6 +79,17 @@ TEST_F(BridgeProtocolTest, PollsWithTheReadCommandOfTheAddressing) {
     EXPECT_EQ(PollOnce(Protocol::I2c10Bit)[0], "$QV52,007f,0080,0081,0082,0083#QV");
 }
 
+// As at the start, one read left unanswered for the reply time-out means the bridge stopped answering.
+TEST_F(BridgeProtocolTest, AnUnansweredReadStopsTheRun) {
+    flags.protocolMode = static_cast<int>(Protocol::I2c7Bit);
+    bridge.PollOnce();
+    EXPECT_EQ(flags.stopped.load(), 0) << "answered";
+    sender.answer = false;
+    bridge.PollOnce();
+    EXPECT_EQ(replies.State(), ReplyState::TimedOut);
+    EXPECT_EQ(flags.stopped.load(), 1) << "unanswered";
+}
+
 TEST_F(BridgeProtocolTest, APendingWriteGoesOutOnceBeforeTheRead) {
     struct Case {
         const char* name;

@@ -292,6 +292,26 @@ TEST_F(RunControllerTest, ASilentBridgeEndsTheRunByItselfAndTheNextRunKeepsThePo
     StopRun();
 }
 
+// A read left unanswered for the reply time-out ends the run as an unanswered start does, instead of
+// polling a dead bridge for ever.
+TEST_F(RunControllerTest, ABridgeThatStopsAnsweringEndsTheRunAsASilentStartDoes) {
+    device.AnswerCommandsWith("$OK#OK");
+    StartRun(Protocol::I2c7Bit);
+    ASSERT_TRUE(view.WaitFor("controls", 5s));
+    view.Clear();
+    ASSERT_TRUE(WaitUntil([&] { return Occurrences(console.LogText(), "$OK#OK\n") >= 2; }));
+    device.AnswerCommandsWith("");
+    ASSERT_TRUE(WaitUntil([&] { return link.flags.IsStopped(); }, 10s)) << "the silence went unnoticed";
+    ASSERT_TRUE(view.WaitFor("controls", 10s)) << "the worker ends by itself";
+    EXPECT_EQ(view.Events(), (std::vector<std::string>{"idle", "controls"})) << "RUN shows its idle face";
+    EXPECT_TRUE(link.flags.portOpen) << "the port stays open, as after a silent start";
+    EXPECT_TRUE(console.ConsoleText().ends_with("$OK#OK\n Varnix8200 Off\n")) << "no empty reply line";
+    const std::vector<std::string> commands = device.Commands();
+    EXPECT_EQ(std::vector<std::string>(commands.end() - 2, commands.end()),
+              (std::vector<std::string>{"$set_status,0006#OK", "$set_status,0006#OK"}))
+        << "the bridge is switched off";
+}
+
 TEST_F(RunControllerTest, StoppingForTheProgramsEndClosesAPortLeftOpenAndNeverStartsARun) {
     device.AnswerCommandsWith("");
     StartRun(Protocol::I2c7Bit);

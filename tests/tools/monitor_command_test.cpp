@@ -102,6 +102,26 @@ TEST_F(MonitorCommandTest, InBridgeModeStartsPollsAndSwitchesTheBridgeOff) {
     EXPECT_EQ(device->ReceivedCommands().back(), off);
 }
 
+// The bound of --duration only keeps a monitor that never notices from running for ever.
+TEST_F(MonitorCommandTest, ABridgeThatStopsAnsweringMidRunEndsItWithExitThree) {
+    StartDevice(sim::SimulatorProtocol::Bridge);
+    RunningProcess monitor(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath(), "--protocol", "i2c7",
+                                             "--duration", "60", "--stats"});
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(WaitUntil([&] { return Occurrences(monitor.Output(), "\n$QV") >= 2; }, kRunWait))
+        << monitor.Output();
+    device->SetSilent(true);
+    const auto result = monitor.Wait();
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_NE(
+        result.err.find("nimbra-cli monitor: the bridge board stopped answering: no reply within 2 s; the "
+                        "run was stopped\n"),
+        std::string::npos)
+        << result.err;
+    EXPECT_NE(result.out.find("#OK\n Varnix8200 Off\nframes: "), std::string::npos)
+        << "switched off, no empty reply line, statistics printed: " << result.out;
+}
+
 // A device that sends noise instead of replies: in bridge mode every byte of it reaches the printed
 // replies, since any '#' completes one.
 TEST_F(MonitorCommandTest, InBridgeModeNoiseIsPrintedAsEscapedTextAndAnInterruptIsSuccess) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "link/packet_file_reader.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
@@ -46,6 +48,15 @@ std::vector<NodeRow> ReadNoiseCsv(const std::string& file) {
         rows.push_back(row);
     }
     return rows;
+}
+
+std::size_t FramesIn(const std::filesystem::path& file) {
+    PacketFileReader reader;
+    if (!reader.Open(file)) return 0;
+    std::size_t frames = 0;
+    for (auto item = reader.Next(); item.kind != PacketFileReader::ItemKind::End; item = reader.Next())
+        if (item.kind == PacketFileReader::ItemKind::Frame) ++frames;
+    return frames;
 }
 
 template <typename Value>
@@ -117,6 +128,36 @@ TEST_F(NoiseLiveTest, TouchLiveRecordsTheIdlePanelThenTheTouchedOneAfterEnter) {
     const auto strongest = std::max_element(
         nodes.begin(), nodes.end(), [](const NodeRow& a, const NodeRow& b) { return a.signal < b.signal; });
     EXPECT_GT(strongest->signal, 100) << "the finger moved the node under it";
+}
+
+// An unplugged adapter: the frames recorded until then are counted and kept, and the reason given.
+TEST_F(NoiseLiveTest, APortThatFailsAfterGoodFramesSaysWhatWasKeptAndWhy) {
+    StartDevice({.framesPerSecond = 200, .noiseAmplitude = 5, .fingers = sim::FingerPlay::None});
+    const std::string prefix = (folder / "run").string();
+    const std::filesystem::path kept = prefix + "-idle.dat";
+    RunningProcess noise(NIMBRA_CLI_PATH, {"noise", "--port", device->DevicePath(), "--baud", "500000",
+                                           "--duration", "60", "--save", prefix});
+    ASSERT_TRUE(noise.Started());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::error_code ignored;
+            return std::filesystem::file_size(kept, ignored) > 3000 && !ignored;
+        },
+        kRunWait))
+        << noise.Errors();
+    device->Stop();
+    const auto result = noise.Wait();
+
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_NE(result.err.find("was lost"), std::string::npos) << result.err;
+    const std::size_t frames = FramesIn(kept);
+    EXPECT_GT(frames, 0u);
+    EXPECT_NE(result.err.find("nimbra-cli noise: the port failed during the idle recording: " +
+                              std::to_string(frames) + " idle frames had been recorded and are kept in '" +
+                              kept.string() + "'; nothing measured\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("no idle frames"), std::string::npos) << result.err;
 }
 
 TEST_F(NoiseLiveTest, APortThatCannotBeOpenedIsUnusableInputWithItsReason) {

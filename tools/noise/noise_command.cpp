@@ -151,7 +151,8 @@ std::optional<std::string> RecordLive(NoiseOptions& options, const std::filesyst
                             .durationSeconds = options.durationSeconds,
                             .touched = options.touchLive,
                             .idleFile = prefix.string() + "-idle.dat",
-                            .touchedFile = options.touchLive ? prefix.string() + "-touched.dat" : ""};
+                            .touchedFile = options.touchLive ? prefix.string() + "-touched.dat" : "",
+                            .keepFiles = !options.savePrefix.empty()};
     if (const auto reason = recordLive(recording)) return reason;
     options.idleFile = recording.idleFile;
     options.touchedFile = recording.touchedFile;
@@ -184,8 +185,10 @@ void PrintNoiseHelp() {
         "off\" the idle panel for --duration seconds from the device's first frame; with --touch-live,\n"
         "after the prompt \"touch\", the touched panel for as long again, once a finger rests on it and\n"
         "Enter is pressed (at once when standard input is closed). A device that sends no frame within\n"
-        "10 s is reported. Prompts and frame counts go to standard error. Ctrl-C stops the recording\n"
-        "and ends without a report.\n"
+        "10 s is reported. Prompts and frame counts go to standard error. Ctrl-C (or SIGTERM, SIGHUP)\n"
+        "stops the recording and ends without a report. A recording file is created (or replaced) at the\n"
+        "device's first frame, so a port that does not open leaves an existing one as it was; when the\n"
+        "port fails during a recording, the frames recorded until then are counted on standard error.\n"
         "\n"
         "  --touch FILE     the touched recording; its geometry must be that of the idle one\n"
         "  --frames N       use at most N array frames of each recording\n"
@@ -210,7 +213,8 @@ void PrintNoiseHelp() {
         "Exit codes: 0 every node passes (or no thresholds given), 1 a node fails (the failing nodes are\n"
         "listed), 2 unusable input: a bad option, a file that cannot be read, no array frames, a touched\n"
         "recording whose geometry differs from the idle one, a port that cannot be opened or fails, a\n"
-        "recording from the device that was interrupted, or a --csv or --png file that cannot be written.\n",
+        "recording from the device that was interrupted or could not be written, or a --csv or --png\n"
+        "file that cannot be written.\n",
         kPortOptionsHelp);
 }
 

@@ -17,6 +17,7 @@ struct LiveRecording {
     bool touched = false;
     std::string idleFile;
     std::string touchedFile;  // empty unless touched
+    bool keepFiles = false;   // the files are the user's (--save), not removed after the report
 };
 
 // Makes the recordings; the reason, in the user's words, when they could not be made.

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <mutex>
+#include <string>
 
 #include "link/device_link.h"
 #include "link/qt_serial_port.h"
 #include "tools/port_run.h"
+#include "tools/recording_target.h"
 
 namespace nimbra::cli {
 
@@ -20,28 +22,39 @@ constexpr int kInterruptCheckMs = 100;
 // A streaming device sends its first frame within moments of the run command.
 constexpr double kFirstFrameWithinSeconds = 10;
 
+// What the user keeps of a part that ended early: the frames that reached the file, when it is kept.
+std::string KeptFrames(std::uint64_t frames, const char* part, const LiveRecording& recording,
+                       const std::string& file) {
+    const std::string counted = std::to_string(frames) + " " + part + (frames == 1 ? " frame" : " frames");
+    if (!recording.keepFiles) return counted + " had been recorded; --save keeps them";
+    return counted + " had been recorded and are kept in '" + file + "'";
+}
+
 std::optional<std::string> RecordPart(SerialPortBackend& backend, const LiveRecording& recording,
                                       const std::string& file, const char* part) {
     DeviceLink link(backend);
-    std::mutex mutex;
-    std::optional<std::string> writeFailure;
-    link.recorder.SetWriteFailedHandler([&](const std::string& reason) {
-        std::lock_guard lock(mutex);
-        writeFailure = reason;
-    });
-    link.recorder.Start(file);
-    const PortRunEnd end = RunOnPort(
-        link, recording.port,
-        {.seconds = recording.durationSeconds, .firstFrameWithinSeconds = kFirstFrameWithinSeconds}, "noise");
-    link.recorder.Stop();
+    const PortRunEnd end =
+        RunOnPort(link, recording.port,
+                  {.seconds = recording.durationSeconds, .firstFrameWithinSeconds = kFirstFrameWithinSeconds},
+                  "noise", file);
+    const std::uint64_t recorded = link.recorder.FramesWritten();
     if (InterruptRequested()) return "interrupted; nothing measured";
-    if (end != PortRunEnd::AsAsked)
-        return std::string("no ") + part + " frames could be recorded from the device";
-    std::lock_guard lock(mutex);
-    if (writeFailure) return *writeFailure;
-    std::fprintf(stderr, "%llu %s frames recorded\n",
-                 static_cast<unsigned long long>(link.recorder.FramesWritten()), part);
-    return std::nullopt;
+    switch (end) {
+        case PortRunEnd::AsAsked:
+            std::fprintf(stderr, "%llu %s frames recorded\n", static_cast<unsigned long long>(recorded),
+                         part);
+            return std::nullopt;
+        case PortRunEnd::RecordingFailed:
+            return std::string("the ") + part + " frames could not be recorded; nothing measured";
+        case PortRunEnd::Failed:
+            if (recorded == 0) break;
+            return "the port failed during the " + std::string(part) +
+                   " recording: " + KeptFrames(recorded, part, recording, file) + "; nothing measured";
+        case PortRunEnd::BridgeSilent:
+        case PortRunEnd::NoFrames:
+            break;
+    }
+    return std::string("no ") + part + " frames could be recorded from the device";
 }
 
 // True once the user pressed Enter, or standard input ended (nobody there to press it); false on an
@@ -65,7 +78,7 @@ bool WaitForEnter() {
 std::optional<std::string> RecordNoiseFromDevice(const LiveRecording& recording) {
     for (const std::string* file : {&recording.idleFile, &recording.touchedFile}) {
         if (file->empty()) continue;
-        if (const auto reason = CreateRecordingFile(*file)) return reason;
+        if (const auto reason = RecordingTargetProblem(*file)) return reason;
     }
     HeadlessApplication application;
     StopRunsOnInterrupt();
