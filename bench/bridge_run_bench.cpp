@@ -13,29 +13,18 @@
 #include <string>
 #include <thread>
 
+#include "bench/quiet_run_view.h"
 #include "link/acquisition_state.h"
 #include "link/console_output.h"
 #include "link/device_link.h"
 #include "link/qt_serial_port.h"
 #include "link/run_controller.h"
-#include "link/run_view.h"
 #include "tools/simulator/simulated_device.h"
 
 namespace nimbra {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class QuietView final : public RunView {
-  public:
-    void ShowRunning(bool) override {}
-    void ShowPaused(bool) override {}
-    void EnableControls() override {}
-    void ShowError(const std::string&) override { errorShown = true; }
-    void ShowCountdown(const std::string&) override {}
-    void PlayCountdownSound() override {}
-    std::atomic<bool> errorShown{false};
-};
 
 // Counts the bridge worker's reply lines (one per poll) and drops the rest.
 class CountingOutput final : public ConsoleOutput {
@@ -74,7 +63,7 @@ struct Bench {
     QtSerialPortBackend backend;
     DeviceLink link{backend};
     AcquisitionState state;
-    QuietView view;
+    QuietRunView view;
     CountingOutput output;
     RunController controller{link, state, view, output};
 };

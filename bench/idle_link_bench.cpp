@@ -14,12 +14,12 @@
 #include <string>
 #include <thread>
 
+#include "bench/quiet_run_view.h"
 #include "link/acquisition_state.h"
 #include "link/console_output.h"
 #include "link/device_link.h"
 #include "link/qt_serial_port.h"
 #include "link/run_controller.h"
-#include "link/run_view.h"
 #include "tools/simulator/simulated_device.h"
 
 namespace nimbra {
@@ -27,17 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kIdleStep(100);
-
-class QuietView final : public RunView {
-  public:
-    void ShowRunning(bool) override {}
-    void ShowPaused(bool) override {}
-    void EnableControls() override {}
-    void ShowError(const std::string&) override { errorShown = true; }
-    void ShowCountdown(const std::string&) override {}
-    void PlayCountdownSound() override {}
-    std::atomic<bool> errorShown{false};
-};
 
 class QuietOutput final : public ConsoleOutput {
   public:
@@ -75,7 +64,7 @@ struct Bench {
     QtSerialPortBackend backend;
     DeviceLink link{backend};
     AcquisitionState state;
-    QuietView view;
+    QuietRunView view;
     QuietOutput output;
     RunController controller{link, state, view, output};
 };

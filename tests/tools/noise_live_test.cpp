@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "link/packet_file_reader.h"
+#include "tests/support/frames_in_file.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
@@ -19,6 +19,7 @@ namespace nimbra {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FramesIn;
 using testing::RunningProcess;
 using testing::RunProcess;
 using testing::WaitUntil;
@@ -48,15 +49,6 @@ std::vector<NodeRow> ReadNoiseCsv(const std::string& file) {
         rows.push_back(row);
     }
     return rows;
-}
-
-std::size_t FramesIn(const std::filesystem::path& file) {
-    PacketFileReader reader;
-    if (!reader.Open(file)) return 0;
-    std::size_t frames = 0;
-    for (auto item = reader.Next(); item.kind != PacketFileReader::ItemKind::End; item = reader.Next())
-        if (item.kind == PacketFileReader::ItemKind::Frame) ++frames;
-    return frames;
 }
 
 template <typename Value>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "link/frame_format.h"
-#include "link/packet_file_reader.h"
+#include "tests/support/frames_in_file.h"
 #include "tests/support/occurrences.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_folder.h"
@@ -24,6 +24,7 @@ namespace nimbra {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FramesIn;
 using testing::Occurrences;
 using testing::ReadBytes;
 using testing::RunningProcess;
@@ -33,15 +34,6 @@ using testing::WaitUntil;
 // Under a loaded machine and a sanitizer a run may take long to get going; these waits end as soon as
 // what they wait for has happened.
 constexpr auto kRunWait = 30s;
-
-std::size_t FramesIn(const std::filesystem::path& file) {
-    PacketFileReader reader;
-    if (!reader.Open(file)) return 0;
-    std::size_t frames = 0;
-    for (auto item = reader.Next(); item.kind != PacketFileReader::ItemKind::End; item = reader.Next())
-        if (item.kind == PacketFileReader::ItemKind::Frame) ++frames;
-    return frames;
-}
 
 // The number on the line "label: N" of the text; -1 when there is none.
 long long NumberAfter(const std::string& text, const std::string& label) {
