@@ -14,7 +14,7 @@ PACKAGES=(
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-charts-dev libgl1-mesa-dev
     fonts-nanum fonts-dejavu-core locales
     dpkg-dev file help2man lintian desktop-file-utils appstream
-    python3 xvfb
+    python3 xvfb stress-ng
 )
 
 as_root() {
