@@ -7,7 +7,8 @@ set -euo pipefail
 binary=${1:-build-release/app/nimbra}
 minutes=${2:-10}
 work=$(mktemp -d)
-trap 'kill "$program" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+# Ending the program lets xvfb-run stop its X server; ending xvfb-run alone would leave the server.
+trap 'kill "${pid:-$program}" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 
 cd "$work"
 NIMBRA_INI=$work/nimbra.ini xvfb-run -a -s "-screen 0 1920x1080x24" \
@@ -24,10 +25,11 @@ done
 resident() { awk '/^VmRSS/ { print $2 }' "/proc/$pid/status"; }
 samples=$((minutes * 6))
 first=""
+last=""
 printf "%8s %12s\n" "seconds" "RSS (KiB)"
 for i in $(seq 0 "$samples"); do
     rss=$(resident)
-    [ -n "$first" ] || { sleep 10; first=$(resident); continue; }
+    [ -n "$first" ] || { sleep 10; first=$(resident); last=$first; continue; }
     if [ $((i % 6)) -eq 0 ]; then printf "%8d %12d\n" $((i * 10)) "$rss"; fi
     last=$rss
     sleep 10
