@@ -126,17 +126,30 @@ std::size_t IniDocument::LastNonBlankLineOfSection(std::size_t header) const {
     return last;
 }
 
+// A lone "\r" followed by "\n" reads back as one "\r\n", which would swallow a blank line between
+// them; a file that mixes line ends can put a new line in just such a place.
+std::string IniDocument::LineEndBetween(const IniLine* before, std::string_view text,
+                                        const IniLine* after) const {
+    const bool blankAfterLoneCr = text.empty() && before && before->eol == "\r" && eol_ == "\n";
+    const bool loneCrBeforeBlank =
+        eol_ == "\r" && after && after->text.empty() && after->eol.starts_with('\n');
+    return blankAfterLoneCr || loneCrBeforeBlank ? "\r\n" : eol_;
+}
+
 void IniDocument::Insert(std::size_t index, std::string text) {
     if (index == lines_.size()) {
         Append(std::move(text));
         return;
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), IniLine::Make(std::move(text), eol_));
+    std::string eol = LineEndBetween(index > 0 ? &lines_[index - 1] : nullptr, text, &lines_[index]);
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index),
+                  IniLine::Make(std::move(text), std::move(eol)));
 }
 
 void IniDocument::Append(std::string text) {
     if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol_;
-    lines_.push_back(IniLine::Make(std::move(text), eol_));
+    std::string eol = LineEndBetween(lines_.empty() ? nullptr : &lines_.back(), text, nullptr);
+    lines_.push_back(IniLine::Make(std::move(text), std::move(eol)));
 }
 
 }  // namespace nimbra

@@ -40,6 +40,7 @@ class IniDocument {
     std::optional<std::size_t> FindEntry(std::size_t header, std::string_view key) const;
     std::size_t SectionEnd(std::size_t header) const;
     std::size_t LastNonBlankLineOfSection(std::size_t header) const;
+    std::string LineEndBetween(const IniLine* before, std::string_view text, const IniLine* after) const;
     void Insert(std::size_t index, std::string text);
     void Append(std::string text);
 

@@ -67,6 +67,7 @@ TEST_P(IniDocumentSet, ChangesOnlyTheKeysLine) {
     IniDocument document = IniDocument::Parse(c.before);
     ASSERT_TRUE(document.Set(c.section, c.key, c.value));
     EXPECT_EQ(document.Render(), c.after);
+    EXPECT_EQ(IniDocument::Parse(document.Render()).Lines().size(), document.Lines().size());
 }
 
 // A replaced line keeps the key as the file spells it and the blanks around the value, as the platform
@@ -98,6 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"AddKeyWithOldMacLineEnds", "[A]\ra=1\r\r[B]\rb=2\r", "A", "c", "3",
                 "[A]\ra=1\rc=3\r\r[B]\rb=2\r"},
         SetCase{"ReplaceInOldMacLines", "[A]\ra=1\rb=2\r", "a", "B", "9", "[A]\ra=1\rb=9\r"},
+        // Mixed line ends: a lone CR next to a new line's LF must not read back as one CRLF.
+        SetCase{"BlankLineAddedAfterALoneCarriageReturn", "\n;\r", "B", "k", "v", "\n;\r\r\n[B]\nk=v\n"},
+        SetCase{"KeyAddedWithCarriageReturnBeforeABlankLine", "[A]\ra=1\n\n[B]\r", "A", "c", "3",
+                "[A]\ra=1\nc=3\r\n\n[B]\r"},
         SetCase{"AddSectionToEmptyText", "", " NIMBRA ", " 16Bit ", "1", "[NIMBRA]\n16Bit=1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
