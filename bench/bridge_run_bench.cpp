@@ -13,13 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "bench/quiet_run_view.h"
-#include "link/acquisition_state.h"
+#include "bench/simulated_run.h"
 #include "link/console_output.h"
-#include "link/device_link.h"
-#include "link/qt_serial_port.h"
-#include "link/run_controller.h"
-#include "tools/simulator/simulated_device.h"
 
 namespace nimbra {
 namespace {
@@ -34,39 +29,14 @@ class CountingOutput final : public ConsoleOutput {
     std::atomic<std::uint64_t> logLines{0};
 };
 
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(10)) {
-    const Clock::time_point deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 bool Sent(const sim::SimulatedDevice& device, const std::string& command) {
     for (const std::string& received : device.ReceivedCommands())
         if (received == command) return true;
     return false;
 }
 
-// One simulated board and one program side, set up afresh for every measurement.
-struct Bench {
-    explicit Bench(sim::SimulatorProtocol protocol) : device({.protocol = protocol}) {
-        std::string error;
-        started = device.Start(error);
-    }
-    PortChoice Port() const { return {device.DevicePath(), 115200, 0}; }
-
-    sim::SimulatedDevice device;
-    bool started = false;
-    QtSerialPortBackend backend;
-    DeviceLink link{backend};
-    AcquisitionState state;
-    QuietRunView view;
-    CountingOutput output;
-    RunController controller{link, state, view, output};
-};
+using bench::WaitFor;
+using Bench = bench::SimulatedRun<CountingOutput>;
 
 void StopWhileAwaitingAReply(benchmark::State& state) {
     for (auto _ : state) {

@@ -14,13 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "bench/quiet_run_view.h"
-#include "link/acquisition_state.h"
+#include "bench/simulated_run.h"
 #include "link/console_output.h"
-#include "link/device_link.h"
-#include "link/qt_serial_port.h"
-#include "link/run_controller.h"
-#include "tools/simulator/simulated_device.h"
 
 namespace nimbra {
 namespace {
@@ -34,16 +29,6 @@ class QuietOutput final : public ConsoleOutput {
     void Log(std::string_view) override {}
 };
 
-template <typename Condition>
-bool WaitFor(Condition condition) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 double ProcessCpuMs() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -51,22 +36,14 @@ double ProcessCpuMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-struct Bench {
+using bench::WaitFor;
+
+// A UART or a bridge run's link, with the protocol set as the main window sets it.
+struct Bench : bench::SimulatedRun<QuietOutput> {
     explicit Bench(bool bridge)
-        : device({.protocol = bridge ? sim::SimulatorProtocol::Bridge : sim::SimulatorProtocol::Uart}) {
-        std::string error;
-        started = device.Start(error);
+        : SimulatedRun(bridge ? sim::SimulatorProtocol::Bridge : sim::SimulatorProtocol::Uart) {
         link.flags.protocolMode = static_cast<int>(bridge ? Protocol::I2c10Bit : Protocol::Uart);
     }
-
-    sim::SimulatedDevice device;
-    bool started = false;
-    QtSerialPortBackend backend;
-    DeviceLink link{backend};
-    AcquisitionState state;
-    QuietRunView view;
-    QuietOutput output;
-    RunController controller{link, state, view, output};
 };
 
 void MeasureIdle(benchmark::State& state) {
@@ -79,7 +56,7 @@ void MeasureIdle(benchmark::State& state) {
 
 void AfterTheDeviceIsGone(benchmark::State& state) {
     Bench bench(state.range(0) != 0);
-    bench.controller.OnRun({bench.device.DevicePath(), 115200, 0});
+    bench.controller.OnRun(bench.Port());
     if (!bench.started || !WaitFor([&] { return bench.device.BytesSent() > 0; })) {
         state.SkipWithError("the run did not start");
         return;
