@@ -132,13 +132,14 @@ void CachedIniFile::Refresh() {
     }
 
     const std::shared_ptr<const IniDocument> base = fileDocument_ ? fileDocument_ : EmptyDocument();
-    if (unsaved_.empty()) {
-        current_ = base;
-        return;
-    }
-    auto overlaid = std::make_shared<IniDocument>(*base);
-    for (const Entry& entry : unsaved_) overlaid->Set(entry.section, entry.key, entry.value);
-    current_ = std::move(overlaid);
+    current_ = unsaved_.empty() ? base : WithEntries(*base, unsaved_);
+}
+
+std::shared_ptr<const IniDocument> CachedIniFile::WithEntries(const IniDocument& base,
+                                                              const std::vector<Entry>& entries) {
+    auto document = std::make_shared<IniDocument>(base);
+    for (const Entry& entry : entries) document->Set(entry.section, entry.key, entry.value);
+    return document;
 }
 
 void CachedIniFile::KeepUnsaved(std::string_view section, std::string_view key, std::string_view value) {
@@ -179,8 +180,7 @@ bool CachedIniFile::Save(std::string& failure) {
     }
     const bool changesTheFile = std::ranges::any_of(
         entries, [&](const Entry& entry) { return !file->Holds(entry.section, entry.key, entry.value); });
-    auto saved = std::make_shared<IniDocument>(*file);
-    for (const Entry& entry : entries) saved->Set(entry.section, entry.key, entry.value);
+    std::shared_ptr<const IniDocument> saved = WithEntries(*file, entries);
     std::optional<FileStamp> stamp;
     if (changesTheFile) {
         stamp = WriteFileAtomically(*lock, saved->Render(), failure, [&](const FileStamp& next) {

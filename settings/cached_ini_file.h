@@ -61,6 +61,9 @@ class CachedIniFile {
         std::string value;
     };
 
+    // The document with the entries set in it, in their order.
+    static std::shared_ptr<const IniDocument> WithEntries(const IniDocument& base,
+                                                          const std::vector<Entry>& entries);
     // Brings the parse up to date with the file; cacheMutex_ must be held.
     void Refresh();
     // The value is kept, replacing an earlier unsaved value of the same key; cacheMutex_ must be held.
