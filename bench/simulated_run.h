@@ -3,13 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "link/acquisition_state.h"
 #include "link/device_link.h"
 #include "link/qt_serial_port.h"
 #include "link/run_controller.h"
 #include "link/run_view.h"
+#include "tests/support/wait_until.h"
 #include "tools/simulator/simulated_device.h"
 
 namespace nimbra::bench {
@@ -26,14 +26,10 @@ class QuietRunView final : public RunView {
     std::atomic<bool> errorShown{false};
 };
 
+// A device's first frames can take a while on a loaded machine: a bench waits longer than a test.
 template <typename Condition>
 bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testing::WaitUntil(condition, limit);
 }
 
 // One simulated device on a pseudo-terminal and one program side through the real serial port, set
