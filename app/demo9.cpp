@@ -14,9 +14,6 @@
 
 #include "app/about_dialog.h"
 #include "app/countdown_sound.h"
-#include "app/dialog_units.h"
-#include "app/face_button.h"
-#include "app/frameless_window.h"
 #include "app/main_window_logic.h"
 #include "app/port_list.h"
 #include "assets/app_icon.h"
@@ -25,6 +22,9 @@
 #include "diag/console_window.h"
 #include "diag/exported_printing.h"
 #include "settings/settings_location.h"
+#include "ui/dialog_units.h"
+#include "ui/face_button.h"
+#include "ui/frameless_window.h"
 
 namespace nimbra {
 

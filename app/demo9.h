@@ -10,7 +10,6 @@
 
 #include "app/command_line.h"
 #include "app/i2c_panel.h"
-#include "app/live_view.h"
 #include "app/port_catalogue.h"
 #include "app/simulated_port.h"
 #include "app/view_kind.h"
@@ -19,6 +18,7 @@
 #include "link/playback.h"
 #include "link/run_controller.h"
 #include "settings/settings_file.h"
+#include "ui/live_view.h"
 
 class QCheckBox;
 class QComboBox;

@@ -7,11 +7,11 @@
 #include <QRegularExpressionValidator>
 
 #include "app/demo9.h"
-#include "app/dialog_units.h"
-#include "app/face_button.h"
 #include "app/main_window_logic.h"
 #include "app/port_list.h"
 #include "assets/fonts.h"
+#include "ui/dialog_units.h"
+#include "ui/face_button.h"
 
 namespace nimbra {
 

@@ -17,7 +17,6 @@
 
 #include "app/countdown_sound.h"
 #include "app/demo9.h"
-#include "app/face_button.h"
 #include "app/simulated_port.h"
 #include "diag/console_log.h"
 #include "diag/console_window.h"
@@ -32,6 +31,7 @@
 #include "tests/support/occurrences.h"
 #include "tests/support/run_process.h"
 #include "tests/support/wait_until.h"
+#include "ui/face_button.h"
 
 using namespace nimbra;
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/countdown_sound.h"
-#include "app/live_view.h"
 #include "app/port_catalogue.h"
 #include "app/simulated_port.h"
 #include "link/byte_queue.h"
 #include "settings/settings_location.h"
+#include "ui/live_view.h"
 
 namespace nimbra::testing {
 

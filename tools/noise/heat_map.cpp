@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "palette/cell_colours.h"
 #include "tools/noise/replacing_file.h"
-#include "views/array/array_analysis.h"
 
 namespace nimbra::noise {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "views/array/rgb.h"
+#include "palette/rgb.h"
 
 namespace nimbra::noise {
 

@@ -8,8 +8,9 @@
 
 #include "link/acquisition_state.h"
 #include "link/console_output.h"
+#include "palette/cell_colours.h"
+#include "palette/rgb.h"
 #include "views/array/grid_model.h"
-#include "views/array/rgb.h"
 
 namespace nimbra {
 
@@ -30,15 +31,6 @@ struct CellOptions {
     bool displayChannels = false;
     std::array<ColourRule, 3> rules{};
 };
-
-struct CellColours {
-    Rgb background;
-    Rgb text;
-    friend bool operator==(const CellColours&, const CellColours&) = default;
-};
-
-// Background and text colour of a cell inside the device's window that shows `shown`.
-CellColours ColoursForValue(std::int32_t shown, std::int32_t colorRange, bool whiteMinus, bool invert);
 
 // Square cell size that fits `columns` + 1 by `rows` + 1 cells into the pixel area.
 std::int32_t CellSize(std::int32_t gridWidth, std::int32_t gridHeight, std::int32_t columns,

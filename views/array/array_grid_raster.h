@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "palette/rgb.h"
 #include "views/array/grid_model.h"
-#include "views/array/rgb.h"
 
 namespace nimbra {
 

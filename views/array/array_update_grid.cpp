@@ -1,9 +1,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "palette/int32_wrap.h"
 #include "views/array/array_analysis.h"
 #include "views/array/decimal_text.h"
-#include "views/array/int32_wrap.h"
 
 namespace nimbra {
 

@@ -14,10 +14,10 @@
 #include <QSlider>
 #include <QTimer>
 
-#include "app/dialog_units.h"
-#include "app/frameless_window.h"
 #include "assets/view_backgrounds.h"
 #include "settings/settings_location.h"
+#include "ui/dialog_units.h"
+#include "ui/frameless_window.h"
 #include "views/array/array_grid.h"
 #include "views/array/overlay_painter.h"
 #include "views/array/rgb_qcolor.h"

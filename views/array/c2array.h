@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/live_view.h"
 #include "link/console_output.h"
+#include "ui/live_view.h"
 #include "views/array/array_analysis.h"
 #include "views/array/array_refresher.h"
 #include "views/array/overlay_inputs.h"

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "palette/rgb.h"
 #include "views/array/overlay_inputs.h"
-#include "views/array/rgb.h"
 
 namespace nimbra {
 

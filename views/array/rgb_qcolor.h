@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "views/array/rgb.h"
+#include "palette/rgb.h"
 
 namespace nimbra {
 

@@ -18,12 +18,12 @@
 #include <algorithm>
 #include <ctime>
 
-#include "app/dialog_units.h"
-#include "app/frameless_window.h"
 #include "assets/fonts.h"
 #include "assets/view_backgrounds.h"
 #include "link/i2c_values.h"
 #include "settings/settings_location.h"
+#include "ui/dialog_units.h"
+#include "ui/frameless_window.h"
 #include "views/array/rgb_qcolor.h"
 #include "views/channel/bmp_file.h"
 #include "views/channel/c_memo_edit_dlg.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/live_view.h"
+#include "ui/live_view.h"
 #include "views/channel/c_memo_edit_dlg.h"
 #include "views/channel/channel_pass.h"
 #include "views/channel/channel_updater.h"

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QLineEdit>
 
-#include "app/frameless_window.h"
+#include "ui/frameless_window.h"
 
 namespace nimbra {
 

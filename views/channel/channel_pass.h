@@ -6,7 +6,7 @@
 #include <string>
 
 #include "link/acquisition_state.h"
-#include "views/array/rgb.h"
+#include "palette/rgb.h"
 
 namespace nimbra {
 

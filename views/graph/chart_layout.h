@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "views/array/rgb.h"
+#include "palette/rgb.h"
 #include "views/graph/chart_series.h"
 
 namespace nimbra {

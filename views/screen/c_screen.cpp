@@ -18,14 +18,14 @@
 #include <QSlider>
 #include <QTimer>
 
-#include "app/face_button.h"
-#include "app/frameless_window.h"
 #include "assets/built_in_picture.h"
 #include "assets/face_numbers.h"
 #include "assets/gesture_pictures.h"
 #include "assets/key_face.h"
 #include "assets/view_backgrounds.h"
 #include "settings/settings_location.h"
+#include "ui/face_button.h"
+#include "ui/frameless_window.h"
 #include "views/array/array_analysis.h"
 #include "views/screen/history_dialog.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/live_view.h"
+#include "ui/live_view.h"
 #include "views/screen/canvas_image.h"
 #include "views/screen/function_timers.h"
 #include "views/screen/screen_fields.h"

@@ -13,7 +13,7 @@
 #include <ctime>
 #include <utility>
 
-#include "app/dialog_units.h"
+#include "ui/dialog_units.h"
 #include "views/screen/history_rows.h"
 
 namespace nimbra {

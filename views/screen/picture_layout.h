@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/array/rgb.h"
+#include "palette/rgb.h"
 #include "views/screen/touch_canvas.h"
 
 namespace nimbra {

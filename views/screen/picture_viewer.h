@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "views/array/rgb.h"
+#include "palette/rgb.h"
 #include "views/screen/function_timers.h"
 #include "views/screen/history_record.h"
 #include "views/screen/panel_point.h"

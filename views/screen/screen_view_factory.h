@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/live_view.h"
+#include "ui/live_view.h"
 
 namespace nimbra {
 

@@ -1,5 +1,6 @@
-#include "views/array/array_analysis.h"
-#include "views/array/int32_wrap.h"
+#include "palette/cell_colours.h"
+
+#include "palette/int32_wrap.h"
 
 namespace nimbra {
 

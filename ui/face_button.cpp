@@ -1,4 +1,4 @@
-#include "app/face_button.h"
+#include "ui/face_button.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "app/frameless_window.h"
+#include "ui/frameless_window.h"
 
 #include <QMouseEvent>
 #include <QPainterPath>
