@@ -233,13 +233,7 @@ void C2Array::Initialise() {
     colourRange_->setRange(1, 1000);
     colourRange_->setValue(colorRange);
     ApplyCellOptions();
-    refresher_->Change([this](ArrayAnalysis& analysis) { analysis.ClearAnalysis(services_.state); });
-
-    // The panel size is the device's to tell again; until it does, the trace maps an 800 × 480 panel.
-    services_.state.Modify([](AcquisitionData& data) {
-        data.screenSizeX = 800;
-        data.screenSizeY = 480;
-    });
+    refresher_->Change([this](ArrayAnalysis& analysis) { analysis.FinishOpening(services_.state); });
     ShowLatest();
 }
 

@@ -120,6 +120,31 @@ class ArrayViewTest : public QObject {
         QCOMPARE(PixelAt(view_->Grid(), QPoint(31 * 5 + 3, 3)), QColor(100, 100, 100));
     }
 
+    // Right after opening, touches map onto the whole 715 × 440 grid area of an 800 × 480 panel,
+    // whatever panel the device told of before: a finger at (400, 240) has its cross-hair at x 388, y 251.
+    void theCrossHairRightAfterOpeningMapsOntoTheWholeGridArea() {
+        bench_->settings.WriteString(kNimbraSection, "bAxis", "1");
+        bench_->state.Modify([](AcquisitionData& data) {
+            data.screenSizeX = 1024;
+            data.screenSizeY = 600;
+        });
+        Open();
+        bench_->state.Modify([](AcquisitionData& data) {
+            TouchReport report;
+            for (TouchPoint& point : report.points) point = {-1, -1, -1};
+            report.points[0] = {400, 240, 0};
+            data.touchHistory[0] = report;
+            data.historyCount = 1;
+            data.historyWriteIndex = 1;
+        });
+        const QImage grid = view_->Grid().grab().toImage();
+        const QColor finger0(255, 255, 0);
+        QCOMPARE(grid.pixelColor(388, 100), finger0);
+        QCOMPARE(grid.pixelColor(600, 251), finger0);
+        QVERIFY(grid.pixelColor(356, 100) != finger0);
+        QVERIFY(grid.pixelColor(600, 232) != finger0);
+    }
+
     void eachControlSavesItsKeyTheMomentItChanges() {
         Open();
         const std::vector<std::pair<const char*, const char*>> boxes{
