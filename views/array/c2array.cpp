@@ -149,6 +149,9 @@ void C2Array::BuildControls() {
     colourRange_->setObjectName("colourRange");
     colourRange_->setGeometry(SmallDialogRect(15, 39, 74, 11));
     colourRange_->setTickPosition(QSlider::NoTicks);
+    // The range is taken where the thumb settles (a key, a click in the groove, the wheel, a drag let
+    // go), not at every step of a drag.
+    colourRange_->setTracking(false);
     label("Default :", SmallDialogRect(19, 52, 30, 8));
     defaultBox_ = edit("defaultBox", SmallDialogRect(49, 50, 38, 13), Qt::AlignLeft | Qt::AlignVCenter);
     peakBox_ = check("PEAK (Show Max)", "peakBox", SmallDialogRect(15, 66, 74, 10));
@@ -265,8 +268,8 @@ void C2Array::ConnectHandlers() {
             analysis.SetOffset(offset);
         });
     });
-    connect(colourRange_, &QSlider::sliderReleased, this, [this] {
-        const int colorRange = std::clamp(colourRange_->value(), 1, 1000);
+    connect(colourRange_, &QSlider::valueChanged, this, [this](int value) {
+        const int colorRange = std::clamp(value, 1, 1000);
         refresher_->Change([colorRange](ArrayAnalysis& analysis) { analysis.SetColorRange(colorRange); });
         services_.settings.WriteInt(kNimbraSection, "ColorRange", colorRange);
     });

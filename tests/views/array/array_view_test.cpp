@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "link/byte_queue.h"
+#include "palette/cell_colours.h"
 #include "settings/settings_location.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/simulated_main_window.h"
@@ -162,13 +163,14 @@ class ArrayViewTest : public QObject {
         QTest::keyClicks(guide, "-17");
         QCOMPARE(Saved("GuideSize"), -17);
 
-        // Only a mouse release of the thumb takes the colour range; keys move the thumb alone.
+        // The colour range is taken wherever the thumb settles: after a key, or when a drag lets go.
         auto* range = Find<QSlider>("colourRange");
         range->setFocus();
         QTest::keyClick(range, Qt::Key_Right);
-        QCOMPARE(Saved("ColorRange"), -12345);
+        QCOMPARE(Saved("ColorRange"), 401);
         range->setSliderDown(true);
-        range->setValue(1000);
+        range->setSliderPosition(1000);
+        QCOMPARE(Saved("ColorRange"), 401);
         range->setSliderDown(false);
         QCOMPARE(Saved("ColorRange"), 1000);
         // PEAK and JITTER are not kept.
@@ -242,6 +244,25 @@ class ArrayViewTest : public QObject {
         Find<QComboBox>("rule1List")->setCurrentIndex(1);
         QTRY_COMPARE(PixelAt(view_->Grid(), CellCentre(1, 2)), QColor(0, 200, 0));
         QCOMPARE(PixelAt(view_->Grid(), CellCentre(0, 2)), QColor(255, 20, 20));
+    }
+
+    // A click in the groove moves the thumb by a page: the cells take the new range at the next cycle,
+    // and the range is kept.
+    void aClickInTheColourRangeGrooveRecoloursTheCellsAndIsKept() {
+        DecodedFrame({100, 0, 0, 0, 0, 0});
+        Open();
+        Click("startButton");
+        WaitForShownValue(0, 100);
+        QTRY_COMPARE(PixelAt(view_->Grid(), CellCentre(0, 0)), QColor(255, 20, 20));
+        auto* range = Find<QSlider>("colourRange");
+        QTest::mouseClick(range, Qt::LeftButton, {}, QPoint(range->width() - 3, range->height() / 2));
+        const int settled = range->value();
+        QVERIFY(settled > 400);
+        QCOMPARE(Saved("ColorRange"), settled);
+        const Rgb recoloured = ColoursForValue(100, settled, false, false).background;
+        QVERIFY(recoloured != (Rgb{255, 20, 20}));
+        QTRY_COMPARE(PixelAt(view_->Grid(), CellCentre(0, 0)),
+                     QColor(recoloured.red, recoloured.green, recoloured.blue));
     }
 
     void theOverlayDrawsOverTheCells() {
