@@ -265,6 +265,47 @@ class ArrayViewTest : public QObject {
                      QColor(recoloured.red, recoloured.green, recoloured.blue));
     }
 
+    // The scale above the grid paints the cells' own colours for the range and the colour boxes, and
+    // follows them when they change.
+    void theColourScaleFollowsTheRangeAndTheColourBoxes() {
+        Open();
+        const QRect bar = view_->LegendBar();
+        const int cycle = bar.width() / 4;
+        QVERIFY(cycle >= 20);
+        QVERIFY(bar.bottom() < view_->Grid().y());
+        const auto painted = [&](int x) { return PixelAt(*view_, QPoint(bar.left() + x, bar.center().y())); };
+        const auto model = [&](int x) {
+            const Rgb colour = view_->Legend().Colours()[static_cast<std::size_t>(x)];
+            return QColor(colour.red, colour.green, colour.blue);
+        };
+        const auto marks = [&] {
+            QStringList texts;
+            for (const ColourLegend::Mark& mark : view_->Legend().Marks())
+                texts << QString::fromStdString(mark.text);
+            return texts;
+        };
+        // Just short of 109 the deepest red of the first cycle, from 109 on white again.
+        const int deepRed = 3 * cycle - 1;
+        QCOMPARE(marks(), QStringList({"-218", "-109", "0", "109", "218"}));
+        QCOMPARE(painted(deepRed), model(deepRed));
+        QVERIFY(painted(deepRed).green() <= 10);
+        QCOMPARE(painted(3 * cycle), QColor(255, 255, 255));
+
+        Click("invertBox");
+        QCOMPARE(painted(deepRed), model(deepRed));
+        QVERIFY(painted(deepRed).red() >= 240 && painted(deepRed).green() == 0);
+        Click("whiteMinusBox");
+        QCOMPARE(painted(cycle / 2), QColor(0, 0, 0));
+        QCOMPARE(marks().front(), QString("< 0"));
+
+        auto* range = Find<QSlider>("colourRange");
+        QTest::mouseClick(range, Qt::LeftButton, {}, QPoint(range->width() - 3, range->height() / 2));
+        QCOMPARE(range->value(), 410);
+        QCOMPARE(marks(), QStringList({"< 0", "0", "111", "221"}));
+        QCOMPARE(view_->Legend().Caption(), std::string("colours repeat every 110.5"));
+        QCOMPARE(painted(deepRed), model(deepRed));
+    }
+
     void theOverlayDrawsOverTheCells() {
         DecodedFrame({100, 0, 0, 0, 0, 0});
         bench_->settings.WriteString(kNimbraSection, "XBar", "1");
