@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -500,10 +501,11 @@ void C2Array::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-void C2Array::paintEvent(QPaintEvent*) {
+void C2Array::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.drawImage(rect(), background_);
-    PaintLegend(painter);
+    // The boxes that change with every frame show the background through: their repaints pass here.
+    if (event->region().intersects(LegendArea())) PaintLegend(painter);
 }
 
 }  // namespace nimbra
