@@ -13,6 +13,8 @@ constexpr std::int32_t kJitterMaxStart = -1000;
 constexpr std::int32_t kJitterMinStart = 1000;
 constexpr std::int32_t kLowestColorRange = 1;
 constexpr std::int32_t kHighestColorRange = 1000;
+constexpr std::int32_t kOpeningPanelWidth = 800;
+constexpr std::int32_t kOpeningPanelHeight = 480;
 
 }  // namespace
 
@@ -44,6 +46,16 @@ void ArrayAnalysis::ClearAnalysis(AcquisitionState& state) {
     state.ClearTouchHistory();
     ResetCells();
     state.ClearTouchHistory();
+}
+
+void ArrayAnalysis::FinishOpening(AcquisitionState& state) {
+    ClearAnalysis(state);
+    plotWidth_ = kArrayGridWidth;
+    plotHeight_ = kArrayGridHeight;
+    state.Modify([](AcquisitionData& data) {
+        data.screenSizeX = kOpeningPanelWidth;
+        data.screenSizeY = kOpeningPanelHeight;
+    });
 }
 
 void ArrayAnalysis::SetPeakMode(bool on, AcquisitionState& state) {

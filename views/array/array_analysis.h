@@ -87,6 +87,9 @@ class ArrayAnalysis {
     void UpdateGrid(const CellOptions& options);
 
     void ClearAnalysis(AcquisitionState& state);
+    // The window's last opening steps: the analysis cleared, then touches mapped onto the whole grid area
+    // of an 800 × 480 panel until the device tells its panel size or the grid is laid out again.
+    void FinishOpening(AcquisitionState& state);
     void SetPeakMode(bool on, AcquisitionState& state);
     void SetJitterMode(bool on, AcquisitionState& state);
     bool PeakMode() const { return peakMode_; }

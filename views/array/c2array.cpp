@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -29,6 +30,14 @@ namespace {
 constexpr int kCloseWaitMs = 200;
 constexpr int kCornerSize = 5;
 const QColor kLabelColour(50, 50, 50);
+
+// The colour scale fills the room right of the information box, above the grid. Its layout is the
+// same for every colour range: room is kept for the longest texts it can show, those of range 1000.
+constexpr int kLegendGap = 10;
+constexpr int kLegendBarHeight = 9;
+constexpr int kLegendTickLength = 3;
+const QString kLegendWidestMark = "-130560";
+const QStringList kLegendWidestCaption{"colours repeat", "every 65280"};
 
 Rgb ToRgb(const QColor& colour) {
     return {static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
@@ -149,6 +158,9 @@ void C2Array::BuildControls() {
     colourRange_->setObjectName("colourRange");
     colourRange_->setGeometry(SmallDialogRect(15, 39, 74, 11));
     colourRange_->setTickPosition(QSlider::NoTicks);
+    // The range is taken where the thumb settles (a key, a click in the groove, the wheel, a drag let
+    // go), not at every step of a drag.
+    colourRange_->setTracking(false);
     label("Default :", SmallDialogRect(19, 52, 30, 8));
     defaultBox_ = edit("defaultBox", SmallDialogRect(49, 50, 38, 13), Qt::AlignLeft | Qt::AlignVCenter);
     peakBox_ = check("PEAK (Show Max)", "peakBox", SmallDialogRect(15, 66, 74, 10));
@@ -233,13 +245,8 @@ void C2Array::Initialise() {
     colourRange_->setRange(1, 1000);
     colourRange_->setValue(colorRange);
     ApplyCellOptions();
-    refresher_->Change([this](ArrayAnalysis& analysis) { analysis.ClearAnalysis(services_.state); });
-
-    // The panel size is the device's to tell again; until it does, the trace maps an 800 × 480 panel.
-    services_.state.Modify([](AcquisitionData& data) {
-        data.screenSizeX = 800;
-        data.screenSizeY = 480;
-    });
+    UpdateLegend();
+    refresher_->Change([this](ArrayAnalysis& analysis) { analysis.FinishOpening(services_.state); });
     ShowLatest();
 }
 
@@ -271,11 +278,14 @@ void C2Array::ConnectHandlers() {
             analysis.SetOffset(offset);
         });
     });
-    connect(colourRange_, &QSlider::sliderReleased, this, [this] {
-        const int colorRange = std::clamp(colourRange_->value(), 1, 1000);
+    connect(colourRange_, &QSlider::valueChanged, this, [this](int value) {
+        const int colorRange = std::clamp(value, 1, 1000);
         refresher_->Change([colorRange](ArrayAnalysis& analysis) { analysis.SetColorRange(colorRange); });
         services_.settings.WriteInt(kNimbraSection, "ColorRange", colorRange);
+        UpdateLegend();
     });
+    for (QCheckBox* box : {whiteMinusBox_, invertBox_})
+        connect(box, &QCheckBox::clicked, this, &C2Array::UpdateLegend);
     connect(peakBox_, &QCheckBox::clicked, this, &C2Array::OnPeakClicked);
     connect(jitterBox_, &QCheckBox::clicked, this, &C2Array::OnJitterClicked);
     connect(averageButton_, &QPushButton::clicked, this,
@@ -306,6 +316,59 @@ void C2Array::ApplyCellOptions() {
                                .colour = ruleColours_[rule]};
     }
     refresher_->SetCellOptions(options);
+}
+
+QRect C2Array::LegendArea() const {
+    return {QPoint(infoBox_->geometry().right() + kLegendGap, closeButton_->y()),
+            QPoint(closeButton_->x() - kLegendGap, grid_->y() - 2)};
+}
+
+QRect C2Array::LegendBar() const {
+    const QRect area = LegendArea();
+    const QFontMetrics metrics = fontMetrics();
+    int captionWidth = 0;
+    for (const QString& line : kLegendWidestCaption)
+        captionWidth = std::max(captionWidth, metrics.horizontalAdvance(line));
+    // The end marks are centred on the bar's ends.
+    const int inset = metrics.horizontalAdvance(kLegendWidestMark) / 2;
+    const int room = area.width() - captionWidth - kLegendGap - 2 * inset;
+    return {area.left() + inset, area.top() + 1, room / 4 * 4, kLegendBarHeight};
+}
+
+void C2Array::UpdateLegend() {
+    // The bar's layout needs the font of the window's style sheet.
+    ensurePolished();
+    const QRect bar = LegendBar();
+    legend_.emplace(colourRange_->value(), whiteMinusBox_->isChecked(), invertBox_->isChecked(),
+                    bar.width() / 4);
+    const std::vector<Rgb>& colours = legend_->Colours();
+    legendBar_ = QImage(static_cast<int>(colours.size()), 1, QImage::Format_RGB32);
+    for (int x = 0; x < legendBar_.width(); ++x) {
+        const Rgb& colour = colours[static_cast<std::size_t>(x)];
+        legendBar_.setPixel(x, 0, qRgb(colour.red, colour.green, colour.blue));
+    }
+    update(LegendArea());
+}
+
+void C2Array::PaintLegend(QPainter& painter) {
+    const QRect area = LegendArea();
+    const QRect bar = LegendBar();
+    painter.drawImage(bar, legendBar_);
+    painter.setPen(kLabelColour);
+    painter.drawRect(bar.adjusted(-1, -1, 0, 0));
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int markTop = bar.bottom() + 1 + kLegendTickLength;
+    for (const ColourLegend::Mark& mark : legend_->Marks()) {
+        const int x = bar.left() + mark.x;
+        if (mark.tick) painter.drawLine(x, bar.bottom() + 1, x, markTop - 1);
+        const QString text = QString::fromStdString(mark.text);
+        const int width = metrics.horizontalAdvance(text);
+        painter.drawText(QRect(x - width / 2, markTop, width, metrics.height()), Qt::AlignCenter, text);
+    }
+    const int captionLeft = bar.right() + 1 + metrics.horizontalAdvance(kLegendWidestMark) / 2 + kLegendGap;
+    painter.drawText(QRect(QPoint(captionLeft, area.top()), area.bottomRight()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                     QString::fromStdString(legend_->Caption()));
 }
 
 void C2Array::StartStop() {
@@ -438,9 +501,11 @@ void C2Array::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-void C2Array::paintEvent(QPaintEvent*) {
+void C2Array::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.drawImage(rect(), background_);
+    // The boxes that change with every frame show the background through: their repaints pass here.
+    if (event->region().intersects(LegendArea())) PaintLegend(painter);
 }
 
 }  // namespace nimbra

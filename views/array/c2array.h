@@ -11,6 +11,7 @@
 #include "ui/live_view.h"
 #include "views/array/array_analysis.h"
 #include "views/array/array_refresher.h"
+#include "views/array/colour_legend.h"
 #include "views/array/overlay_inputs.h"
 
 class QCheckBox;
@@ -51,6 +52,9 @@ class C2Array final : public QDialog, public LiveView {
     ArrayGrid& Grid() { return *grid_; }
     // What the grid shows now; the refresh thread's newest result reaches it at the next screen tick.
     const ArraySnapshot& Shown() const { return snapshot_; }
+    // The colour scale above the grid's right half, and where its bar is painted in the window.
+    const ColourLegend& Legend() const { return *legend_; }
+    QRect LegendBar() const;
 
   public slots:
     // Esc and a system close act as the X button.
@@ -67,6 +71,9 @@ class C2Array final : public QDialog, public LiveView {
     void ConnectHandlers();
     void ShowLatest();
     void ApplyCellOptions();
+    QRect LegendArea() const;
+    void UpdateLegend();
+    void PaintLegend(QPainter& painter);
     void DrawOverlay(QPainter& painter);
     void OnPeakClicked(bool checked);
     void OnJitterClicked(bool checked);
@@ -84,6 +91,8 @@ class C2Array final : public QDialog, public LiveView {
     std::array<Rgb, 3> ruleColours_{kRuleDefaultColour, kRuleDefaultColour, kRuleDefaultColour};
     bool running_ = false;
     QImage background_;
+    std::optional<ColourLegend> legend_;
+    QImage legendBar_;  // one pixel high, drawn stretched
     QTimer* screenTick_ = nullptr;
 
     ArrayGrid* grid_ = nullptr;

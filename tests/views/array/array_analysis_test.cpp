@@ -91,6 +91,30 @@ TEST_F(ArrayAnalysisTest, OpeningLaysOutTheGridOverTheWholeArea) {
     EXPECT_EQ(snapshot.figures, (ArrayFigures{"0", "255", "", "", ""}));
 }
 
+// The window's last opening steps clear the analysis, whose layout maps touches onto the cells alone
+// (651 × 403), and only then map them onto the whole area of an 800 × 480 panel.
+TEST_F(ArrayAnalysisTest, FinishingTheOpeningMapsTouchesOntoTheWholeAreaAfterTheClear) {
+    SetAll(7);
+    Cycle();
+    state.Modify([](AcquisitionData& data) {
+        data.screenSizeX = 1024;
+        data.screenSizeY = 600;
+        data.touchHistory[2].numPoints = 2;
+    });
+    analysis.FinishOpening(state);
+    EXPECT_EQ(Shown(0), 0);
+    ExpectFreshGrid(analysis.Grid(), 21, 13, 31);
+    const ArraySnapshot snapshot = Snapshot();
+    EXPECT_EQ(snapshot.plotLeft, 31);
+    EXPECT_EQ(snapshot.plotTop, 31);
+    EXPECT_EQ(snapshot.plotWidth, 715);
+    EXPECT_EQ(snapshot.plotHeight, 440);
+    const AcquisitionData data = state.Snapshot();
+    EXPECT_EQ(data.screenSizeX, 800);
+    EXPECT_EQ(data.screenSizeY, 480);
+    EXPECT_EQ(data.touchHistory[2].numPoints, 0);
+}
+
 TEST(ArrayAnalysisOpening, TakesTheSizeFromTheSettingsWhenTheArraysHoldIt) {
     struct Case {
         std::int32_t columns;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "link/byte_queue.h"
+#include "palette/cell_colours.h"
 #include "settings/settings_location.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/simulated_main_window.h"
@@ -120,6 +121,31 @@ class ArrayViewTest : public QObject {
         QCOMPARE(PixelAt(view_->Grid(), QPoint(31 * 5 + 3, 3)), QColor(100, 100, 100));
     }
 
+    // Right after opening, touches map onto the whole 715 × 440 grid area of an 800 × 480 panel,
+    // whatever panel the device told of before: a finger at (400, 240) has its cross-hair at x 388, y 251.
+    void theCrossHairRightAfterOpeningMapsOntoTheWholeGridArea() {
+        bench_->settings.WriteString(kNimbraSection, "bAxis", "1");
+        bench_->state.Modify([](AcquisitionData& data) {
+            data.screenSizeX = 1024;
+            data.screenSizeY = 600;
+        });
+        Open();
+        bench_->state.Modify([](AcquisitionData& data) {
+            TouchReport report;
+            for (TouchPoint& point : report.points) point = {-1, -1, -1};
+            report.points[0] = {400, 240, 0};
+            data.touchHistory[0] = report;
+            data.historyCount = 1;
+            data.historyWriteIndex = 1;
+        });
+        const QImage grid = view_->Grid().grab().toImage();
+        const QColor finger0(255, 255, 0);
+        QCOMPARE(grid.pixelColor(388, 100), finger0);
+        QCOMPARE(grid.pixelColor(600, 251), finger0);
+        QVERIFY(grid.pixelColor(356, 100) != finger0);
+        QVERIFY(grid.pixelColor(600, 232) != finger0);
+    }
+
     void eachControlSavesItsKeyTheMomentItChanges() {
         Open();
         const std::vector<std::pair<const char*, const char*>> boxes{
@@ -137,13 +163,14 @@ class ArrayViewTest : public QObject {
         QTest::keyClicks(guide, "-17");
         QCOMPARE(Saved("GuideSize"), -17);
 
-        // Only a mouse release of the thumb takes the colour range; keys move the thumb alone.
+        // The colour range is taken wherever the thumb settles: after a key, or when a drag lets go.
         auto* range = Find<QSlider>("colourRange");
         range->setFocus();
         QTest::keyClick(range, Qt::Key_Right);
-        QCOMPARE(Saved("ColorRange"), -12345);
+        QCOMPARE(Saved("ColorRange"), 401);
         range->setSliderDown(true);
-        range->setValue(1000);
+        range->setSliderPosition(1000);
+        QCOMPARE(Saved("ColorRange"), 401);
         range->setSliderDown(false);
         QCOMPARE(Saved("ColorRange"), 1000);
         // PEAK and JITTER are not kept.
@@ -217,6 +244,66 @@ class ArrayViewTest : public QObject {
         Find<QComboBox>("rule1List")->setCurrentIndex(1);
         QTRY_COMPARE(PixelAt(view_->Grid(), CellCentre(1, 2)), QColor(0, 200, 0));
         QCOMPARE(PixelAt(view_->Grid(), CellCentre(0, 2)), QColor(255, 20, 20));
+    }
+
+    // A click in the groove moves the thumb by a page: the cells take the new range at the next cycle,
+    // and the range is kept.
+    void aClickInTheColourRangeGrooveRecoloursTheCellsAndIsKept() {
+        DecodedFrame({100, 0, 0, 0, 0, 0});
+        Open();
+        Click("startButton");
+        WaitForShownValue(0, 100);
+        QTRY_COMPARE(PixelAt(view_->Grid(), CellCentre(0, 0)), QColor(255, 20, 20));
+        auto* range = Find<QSlider>("colourRange");
+        QTest::mouseClick(range, Qt::LeftButton, {}, QPoint(range->width() - 3, range->height() / 2));
+        const int settled = range->value();
+        QVERIFY(settled > 400);
+        QCOMPARE(Saved("ColorRange"), settled);
+        const Rgb recoloured = ColoursForValue(100, settled, false, false).background;
+        QVERIFY(recoloured != (Rgb{255, 20, 20}));
+        QTRY_COMPARE(PixelAt(view_->Grid(), CellCentre(0, 0)),
+                     QColor(recoloured.red, recoloured.green, recoloured.blue));
+    }
+
+    // The scale above the grid paints the cells' own colours for the range and the colour boxes, and
+    // follows them when they change.
+    void theColourScaleFollowsTheRangeAndTheColourBoxes() {
+        Open();
+        const QRect bar = view_->LegendBar();
+        const int cycle = bar.width() / 4;
+        QVERIFY(cycle >= 20);
+        QVERIFY(bar.bottom() < view_->Grid().y());
+        const auto painted = [&](int x) { return PixelAt(*view_, QPoint(bar.left() + x, bar.center().y())); };
+        const auto model = [&](int x) {
+            const Rgb colour = view_->Legend().Colours()[static_cast<std::size_t>(x)];
+            return QColor(colour.red, colour.green, colour.blue);
+        };
+        const auto marks = [&] {
+            QStringList texts;
+            for (const ColourLegend::Mark& mark : view_->Legend().Marks())
+                texts << QString::fromStdString(mark.text);
+            return texts;
+        };
+        // Just short of 109 the deepest red of the first cycle, from 109 on white again.
+        const int deepRed = 3 * cycle - 1;
+        QCOMPARE(marks(), QStringList({"-218", "-109", "0", "109", "218"}));
+        QCOMPARE(painted(deepRed), model(deepRed));
+        QVERIFY(painted(deepRed).green() <= 10);
+        QCOMPARE(painted(3 * cycle), QColor(255, 255, 255));
+
+        Click("invertBox");
+        QCOMPARE(painted(deepRed), model(deepRed));
+        QVERIFY(painted(deepRed).red() >= 240 && painted(deepRed).green() == 0);
+        Click("whiteMinusBox");
+        QCOMPARE(painted(cycle / 2), QColor(0, 0, 0));
+        QCOMPARE(marks().front(), QString("< 0"));
+
+        auto* range = Find<QSlider>("colourRange");
+        QTest::mouseClick(range, Qt::LeftButton, {}, QPoint(range->width() - 3, range->height() / 2));
+        QCOMPARE(range->value(), 410);
+        QCOMPARE(marks(), QStringList({"< 0", "0", "111", "221"}));
+        QCOMPARE(view_->Legend().Caption(), std::string("colours repeat every 110.5"));
+        QCOMPARE(painted(deepRed), model(deepRed));
     }
 
     void theOverlayDrawsOverTheCells() {
