@@ -170,4 +170,9 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     int healthTicks_ = 0;
 };
 
+template <typename Action>
+void Demo_9::OnGuiThread(Action action) {
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+}
+
 }  // namespace nimbra
