@@ -22,6 +22,7 @@
 #include "ui/dialog_units.h"
 #include "ui/face_button.h"
 #include "ui/frameless_window.h"
+#include "ui/screen_placement.h"
 
 namespace nimbra {
 
@@ -285,6 +286,8 @@ void Demo_9::OnTimerEditChanged(const QString& text) {
 void Demo_9::OnMessageClicked(bool checked) {
     if (checked && !consoleOpen_) {
         consoleOpen_ = startConsoleWin(160, 25, "NIMBRA MESSAGE") != nullptr;
+        if (diag::ConsoleWindow* console = diag::ConsoleWindow::OpenedConsoleWindow())
+            PlaceBeside(*console, *this, OpenViewWindows(), MainWindowSide::Below);
     } else if (!checked) {
         diag::ConsoleWindow::CloseConsoleWindow();
         orvel_fileclose();

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 
 #include "app/demo9.h"
+#include "ui/screen_placement.h"
 
 namespace nimbra {
 
@@ -28,21 +29,27 @@ void Demo_9::OnViewToggled(ViewKind kind, bool checked) {
             const LiveViewFactory& factory = viewFactories_[static_cast<int>(kind)];
             if (!factory) return;
             view = factory(*this, ServicesFor(kind));
+            KeepOnScreenWhenResized(view->Window());
             lastPaints_[static_cast<int>(kind)] = view->PaintCount();
             lastOwnedPaints_[static_cast<int>(kind)] = view->OwnedWindowsPaintCount();
         }
         if (kind == ViewKind::Screen) SendTwice(view->WantsLineMode() ? "n" : "m");
         QWidget& window = view->Window();
         window.show();
-        // Beside this window, not over its last column: topRight() is the rightmost pixel inside it.
-        const QRect frame = frameGeometry();
-        window.move(frame.x() + frame.width(), frame.y());
+        PlaceBeside(window, *this, OpenViewWindows());
         view->StartStop();
     } else if (view) {
         view->SetRunning(true);
         view->StartStop();
         view->Window().hide();
     }
+}
+
+std::vector<const QWidget*> Demo_9::OpenViewWindows() const {
+    std::vector<const QWidget*> open;
+    for (const std::unique_ptr<LiveView>& view : views_)
+        if (view && view->Window().isVisible()) open.push_back(&view->Window());
+    return open;
 }
 
 ViewServices Demo_9::ServicesFor(ViewKind kind) {
