@@ -45,10 +45,10 @@ enum class MainWindowSide { Right, Below };
 
 // The outer frame of a window of the given client size opened beside the main window. It goes to the
 // given side, its frame touching the main window's frame, when it fits there inside the available
-// area and covers no open window. Otherwise it goes to the nearest place
-// that fits and covers no open window, preferring places that leave the main window uncovered too;
-// where the screen has no such room, it cascades over an open window, leaving that window's top strip
-// visible. A window larger than the available area keeps its top-left corner inside it.
+// area and covers no open window. Otherwise, among the places inside the area that leave every open
+// window's top strip visible, it takes the one covering the least of the main window (which stays
+// behind it), then one covering no open window (a cascade when there is no room for that), then the
+// nearest. A window larger than the available area keeps its top-left corner inside it.
 ScreenRect PlaceBesideMainWindow(const PlacementScene& scene, int clientWidth, int clientHeight,
                                  FrameMargins margins, MainWindowSide side = MainWindowSide::Right);
 
