@@ -3,17 +3,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 
 #include "app/about_dialog.h"
-#include "app/countdown_sound.h"
 #include "app/main_window_logic.h"
 #include "app/port_list.h"
 #include "assets/app_icon.h"
@@ -25,6 +22,7 @@
 #include "ui/dialog_units.h"
 #include "ui/face_button.h"
 #include "ui/frameless_window.h"
+#include "ui/screen_placement.h"
 
 namespace nimbra {
 
@@ -35,8 +33,7 @@ namespace {
 
 constexpr int kCountdownPeriodMs = 1000;
 constexpr int kCloseWaitMs = 800;
-constexpr int kStopPollMs = 5;        // after the X button's wait, until the stop it asked for is done
-constexpr int kHealthLinePeriod = 5;  // seconds between link health lines in the console
+constexpr int kStopPollMs = 5;  // after the X button's wait, until the stop it asked for is done
 
 QString TwoDigits(int value) {
     return QString::asprintf("%02d", value);
@@ -46,30 +43,7 @@ void SelectSaved(QComboBox& list, int index) {
     if (index >= 0 && index < list.count()) list.setCurrentIndex(index);
 }
 
-// A view's part of the health line: " | array 59/s".
-QString PaintRate(std::string_view name, std::uint64_t paintsPerSecond) {
-    return QString(" | %1 %2/s")
-        .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
-        .arg(paintsPerSecond);
-}
-
 }  // namespace
-
-QString AskForPacketFile(QWidget& parent, FileDialogKind kind) {
-    const QString filter = "Packet dat File (*.dat)";
-    QFileDialog dialog(&parent, QString(), QString(), filter);
-    dialog.setDefaultSuffix("dat");
-    dialog.setOption(QFileDialog::ReadOnly, false);
-    if (kind == FileDialogKind::SaveRecording) {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front();
-}
 
 Demo_9::Demo_9(MainWindowServices services, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog),
@@ -105,11 +79,6 @@ Demo_9::~Demo_9() {
         diag::ConsoleWindow::CloseConsoleWindow();
         orvel_fileclose();
     }
-}
-
-template <typename Action>
-void Demo_9::OnGuiThread(Action action) {
-    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
 }
 
 void Demo_9::Initialise() {
@@ -306,28 +275,6 @@ void Demo_9::ApplyStartupOptions(const StartupOptions& options) {
     }
 }
 
-PortChoice Demo_9::ChosenPort() {
-    PortChoice choice{.portName = portList_->currentText().toStdString(),
-                      .baudRate = baudList_->currentText().toInt(),
-                      .modelIndex = modelList_->currentIndex()};
-    if (choice.portName == SimulatedPort::kPortName && services_.link.flags.IsStopped()) {
-        std::string error;
-        choice.portName = simulatedPort_.Resolve(
-            choice.portName, static_cast<Protocol>(services_.link.flags.protocolMode.load()),
-            services_.link.flags.portOpen, error);
-        if (choice.portName.empty()) ShowError("The simulated device cannot start: " + error);
-    }
-    return choice;
-}
-
-void Demo_9::OnRunClicked() {
-    controller_->OnRun(ChosenPort());
-}
-
-void Demo_9::SendTwice(const std::string& text) {
-    controller_->SendTwice(text);
-}
-
 void Demo_9::OnTimerEditChanged(const QString& text) {
     const int seconds = CountdownSecondsFromText(text.toStdString());
     services_.link.flags.countdownReload = seconds;
@@ -339,6 +286,8 @@ void Demo_9::OnTimerEditChanged(const QString& text) {
 void Demo_9::OnMessageClicked(bool checked) {
     if (checked && !consoleOpen_) {
         consoleOpen_ = startConsoleWin(160, 25, "NIMBRA MESSAGE") != nullptr;
+        if (diag::ConsoleWindow* console = diag::ConsoleWindow::OpenedConsoleWindow())
+            PlaceBeside(*console, *this, OpenViewWindows(), MainWindowSide::Below);
     } else if (!checked) {
         diag::ConsoleWindow::CloseConsoleWindow();
         orvel_fileclose();
@@ -346,95 +295,8 @@ void Demo_9::OnMessageClicked(bool checked) {
     }
 }
 
-void Demo_9::SetViewFactory(ViewKind kind, LiveViewFactory factory) {
-    viewFactories_[static_cast<int>(kind)] = std::move(factory);
-}
-
-void Demo_9::OnViewToggled(ViewKind kind, bool checked) {
-    std::unique_ptr<LiveView>& view = views_[static_cast<int>(kind)];
-    if (checked) {
-        if (!view) {
-            const LiveViewFactory& factory = viewFactories_[static_cast<int>(kind)];
-            if (!factory) return;
-            view = factory(*this, ServicesFor(kind));
-            lastPaints_[static_cast<int>(kind)] = view->PaintCount();
-            lastOwnedPaints_[static_cast<int>(kind)] = view->OwnedWindowsPaintCount();
-        }
-        if (kind == ViewKind::Screen) SendTwice(view->WantsLineMode() ? "n" : "m");
-        QWidget& window = view->Window();
-        window.show();
-        // Beside this window, not over its last column: topRight() is the rightmost pixel inside it.
-        const QRect frame = frameGeometry();
-        window.move(frame.x() + frame.width(), frame.y());
-        view->StartStop();
-    } else if (view) {
-        view->SetRunning(true);
-        view->StartStop();
-        view->Window().hide();
-    }
-}
-
-ViewServices Demo_9::ServicesFor(ViewKind kind) {
-    QCheckBox* box = viewBoxes_[static_cast<int>(kind)];
-    return {.state = services_.state,
-            .replies = services_.link.replies,
-            .protocolMode = services_.link.flags.protocolMode,
-            .declaredLength = services_.link.declaredLength,
-            .settings = services_.settings,
-            .sendTwice = [this](const std::string& text) { SendTwice(text); },
-            // setChecked runs no click handler, so the view is not started or stopped again; a later
-            // click on the box shows and starts it as usual.
-            .clearBox = [box] { QMetaObject::invokeMethod(box, [box] { box->setChecked(false); }); }};
-}
-
-void Demo_9::FreeViews() {
-    for (std::unique_ptr<LiveView>& view : views_) view.reset();
-}
-
 void Demo_9::SendCommandLine() {
     controller_->SendText(CommandLineToSend(commandLine_->text().toStdString()));
-}
-
-void Demo_9::ShowRecording(bool recording) {
-    recordButton_->setText(recording ? "Record Off" : "Record On");
-    const int face = recording ? kRecordOn : kRecordOff;
-    recordButton_->SetFaces(face, face);
-}
-
-void Demo_9::ShowPlaying(bool playing) {
-    playButton_->setText(playing ? "Stop" : "Play");
-    ApplyEnableControls();
-    const int face = playing ? kPlayPlaying : kPlayIdle;
-    playButton_->SetFaces(face, face);
-}
-
-void Demo_9::OnRecordButton() {
-    FrameRecorder& recorder = services_.link.recorder;
-    if (recorder.IsOn()) {
-        recorder.Stop();
-        ShowRecording(false);
-        return;
-    }
-    const QString file = services_.chooseFile(*this, FileDialogKind::SaveRecording);
-    if (!file.isEmpty()) recorder.Start(file.toStdString());
-    ShowRecording(!file.isEmpty());
-}
-
-void Demo_9::OnPlayButton() {
-    if (playback_->IsPlaying()) {
-        playback_->Stop();
-        ShowPlaying(false);
-        return;
-    }
-    StartPlayback(services_.chooseFile(*this, FileDialogKind::OpenPlayback));
-}
-
-void Demo_9::StartPlayback(const QString& file) {
-    std::string error;
-    const bool playing = !file.isEmpty() && playback_->Start(file.toStdString(), error);
-    if (!playing) services_.link.flags.stopped = 1;
-    ShowPlaying(playing);
-    if (!error.empty()) ShowError(error);
 }
 
 void Demo_9::OnCloseButton() {
@@ -462,91 +324,6 @@ void Demo_9::EndWhenStopped() {
 void Demo_9::reject() {
     FreeViews();
     QDialog::reject();
-}
-
-void Demo_9::ShowRunning(bool running) {
-    OnGuiThread([this, running] {
-        if (running) {
-            runButton_->SetFaces(kRunRunningUp, kRunRunningDown);
-        } else {
-            runButton_->SetFaces(kRunIdleUp, kRunIdleDown);
-        }
-    });
-}
-
-void Demo_9::ShowPaused(bool paused) {
-    OnGuiThread([this, paused] {
-        pauseButton_->setText(paused ? "&RESTART" : "&PAUSE");
-        pauseButton_->SetFaces(paused ? kPausePaused : kPauseNormal, paused ? kPausePaused : kPauseNormal);
-    });
-}
-
-void Demo_9::EnableControls() {
-    OnGuiThread([this] { ApplyEnableControls(); });
-}
-
-void Demo_9::ShowError(const std::string& message) {
-    OnGuiThread([this, text = QString::fromStdString(message)] {
-        if (errorBox_ && errorBox_->text() == text && errorBox_->isVisible()) return;
-        auto* box = new QMessageBox(QMessageBox::Warning, "NIMBRA", text, QMessageBox::Ok, this);
-        box->setObjectName("errorBox");
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        errorBox_ = box;
-        box->open();
-    });
-}
-
-void Demo_9::ShowCountdown(const std::string& text) {
-    OnGuiThread([this, text = QString::fromStdString(text)] { countdownLabel_->setText(text); });
-}
-
-void Demo_9::PlayCountdownSound() {
-    OnGuiThread([this] { services_.sound.Play(); });
-}
-
-void Demo_9::PlaybackEnded() {
-    OnGuiThread([this] { ShowPlaying(false); });
-}
-
-void Demo_9::ReportLinkHealth() {
-    const std::uint64_t frames = services_.link.assembler.Counters().framesVerified;
-    const std::uint64_t bytes = services_.link.serial.Counters().bytesReceived;
-    const FramingCounters& framing = services_.link.assembler.Counters();
-    const std::uint64_t bad = framing.BadFrames();
-    const std::uint64_t dropped = services_.link.frames.Dropped();
-    const std::uint64_t skippedWhilePaused = services_.link.frames.StaleDiscarded();
-    const QString health =
-        QString("%1 frames/s, %2 bytes/s, %3 bad frames, %4 dropped frames, %5 skipped while paused")
-            .arg(frames - lastFrames_)
-            .arg(bytes - lastBytes_)
-            .arg(bad)
-            .arg(dropped)
-            .arg(skippedWhilePaused) +
-        PaintRates();
-    runButton_->setToolTip(health);
-    const bool receiving = frames != lastFrames_ || bytes != lastBytes_;
-    lastFrames_ = frames;
-    lastBytes_ = bytes;
-    if (services_.link.flags.IsStopped() || !receiving) return;
-    if (++healthTicks_ % kHealthLinePeriod == 0) orvel_printf(" link: %s\n", health.toUtf8().constData());
-}
-
-QString Demo_9::PaintRates() {
-    QString rates;
-    for (int kind = 0; kind < kViewKinds; ++kind) {
-        if (!views_[kind]) continue;
-        LiveView& view = *views_[kind];
-        const std::uint64_t paints = view.PaintCount();
-        if (view.Window().isVisible()) rates += PaintRate(kViewNames[kind], paints - lastPaints_[kind]);
-        lastPaints_[kind] = paints;
-        // Owned windows show while their view hides, and count while they paint.
-        const std::uint64_t ownedPaints = view.OwnedWindowsPaintCount();
-        if (!view.OwnedWindowsName().empty() &&
-            (view.Window().isVisible() || ownedPaints != lastOwnedPaints_[kind]))
-            rates += PaintRate(view.OwnedWindowsName(), ownedPaints - lastOwnedPaints_[kind]);
-        lastOwnedPaints_[kind] = ownedPaints;
-    }
-    return rates;
 }
 
 bool Demo_9::eventFilter(QObject* watched, QEvent* event) {

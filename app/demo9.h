@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/i2c_panel.h"
@@ -101,6 +102,8 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     void OnMessageClicked(bool checked);
     void OnViewToggled(ViewKind kind, bool checked);
     ViewServices ServicesFor(ViewKind kind);
+    // The windows of the views on the screen, which a window opening beside this one avoids covering.
+    std::vector<const QWidget*> OpenViewWindows() const;
     // Views and their threads end while the run controller and the link they use are still there.
     void FreeViews();
     void SendCommandLine();
@@ -169,5 +172,10 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     std::array<std::uint64_t, kViewKinds> lastOwnedPaints_{};
     int healthTicks_ = 0;
 };
+
+template <typename Action>
+void Demo_9::OnGuiThread(Action action) {
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+}
 
 }  // namespace nimbra

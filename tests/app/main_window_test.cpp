@@ -669,6 +669,8 @@ class MainWindowTest : public QObject {
 
     void viewBoxesCreateShowAndReuseTheirViews() {
         Open();
+        // Where the view fits on the screen beside it.
+        window_->move(0, 0);
         int created = 0;
         FakeView* made = nullptr;
         window_->SetViewFactory(ViewKind::Screen, [&](QWidget& owner, ViewServices services) {

@@ -368,7 +368,8 @@ class ArrayViewTest : public QObject {
         auto* view = window.findChild<C2Array*>("arrayView");
         QVERIFY(view != nullptr);
         QVERIFY(view->isVisible());
-        QCOMPARE(view->x(), window.frameGeometry().right() + 1);
+        // Too wide for the offscreen screen beside the main window, it keeps its left edge on the screen.
+        QCOMPARE(view->x(), view->screen()->availableGeometry().left());
         // The cells change as frames arrive: the simulated array is noisy.
         QTRY_VERIFY_WITH_TIMEOUT(view->Shown().frameMax > 0, 10000);
         const std::int32_t first = view->Shown().display[0];
