@@ -31,6 +31,7 @@
 #include "views/channel/channel_names.h"
 #include "views/graph/c_char_dlg.h"
 #include "views/graph/graph_tiling.h"
+#include "views/graph/graph_window_logic.h"
 
 namespace nimbra {
 
@@ -263,6 +264,12 @@ void CDataDlg::ConnectHandlers() {
     integerSetting(dataMinEdit_, &GraphSettings::graphDataMin, "GraphDataMin");
     integerSetting(dataMaxEdit_, &GraphSettings::graphDataMax, "GraphDataMax");
     connect(xMaxEdit_, &QLineEdit::textChanged, this, [this, &settings](const QString& text) {
+        // Shown as the graph windows keep it; the edit then changes again.
+        const QString bounded = QString::fromStdString(BoundedXMaxText(text.toStdString()));
+        if (bounded != text) {
+            xMaxEdit_->setText(bounded);
+            return;
+        }
         graphSettings_.graphXmaxText = text.toStdString();
         settings.WriteString(kNimbraSection, "GraphXmax", graphSettings_.graphXmaxText);
         ForEachShownGraph([&text](CCharDlg& graph) { graph.SetXmaxText(text); });
@@ -341,10 +348,15 @@ void CDataDlg::ShowLatest() {
             const BarUpdate& update = takenBars_[channel];
             if (!update.refreshed) continue;
             CTextProgressCtrl& bar = *bars_[channel];
-            bar.SetText(QString::fromStdString(update.text));
+            const QString text = QString::fromStdString(update.text);
+            const bool textChanged = text != bar.Text();
+            bar.SetText(text);
             // The colour goes on before the bar repaints, so a bar always shows its value's sign.
             if (update.colourSet) bar.SetBarColour(ToQColor(update.colour));
             bar.SetPos(update.position);
+            // A bar repaints by itself only when its length moves by a pixel, which a full bar's never
+            // does: the number it shows must still be the newest. This runs once per screen tick.
+            if (textChanged) bar.update();
         }
     }
     const bool graphsChanged = RefreshGraphs();

@@ -138,6 +138,7 @@ CCharDlg::~CCharDlg() = default;
 void CCharDlg::BuildControls() {
     MakeLabel(this, "xMaxLabel", QStringLiteral("X Max"), {6, 4, 60, 18});
     xMaxEdit_ = MakeDigitsEdit(this, "xMaxEdit", {6, 24, 60, 20});
+    xMaxEdit_->setToolTip(QStringLiteral("Points kept: 10 to %1").arg(GraphFeed::kLargestXMax));
     yMinLabel_ = MakeLabel(this, "yMinLabel", kYMinCaption, {72, 4, 60, 18});
     yMinEdit_ = MakeDigitsEdit(this, "yMinEdit", {72, 24, 60, 20});
     yMaxLabel_ = MakeLabel(this, "yMaxLabel", kYMaxCaption, {138, 4, 60, 18});
@@ -146,6 +147,7 @@ void CCharDlg::BuildControls() {
     MakeLabel(this, "maxMinLabel", QStringLiteral("Max-Min"), {206, 4, 110, 18})->hide();
     readout_ = MakeLabel(this, "readout", QStringLiteral("0"), {206, 4, 110, 40});
     readout_->setAlignment(Qt::AlignCenter);
+    readout_->setToolTip(QStringLiteral("Max-Min: the height of the automatic range, Y Max minus Y Min"));
     readout_->setFont(assets::DisplayFont(kReadoutPointSize));
     readout_->setAutoFillBackground(true);
     QPalette readoutColours = readout_->palette();
@@ -195,6 +197,12 @@ void CCharDlg::PlaceAsTile(int openCount) {
 }
 
 void CCharDlg::OnXMaxEdited(const QString& text) {
+    // A number beyond what the window keeps is shown as what it keeps; the edit then changes again.
+    const QString bounded = QString::fromStdString(BoundedXMaxText(text.toStdString()));
+    if (bounded != text) {
+        xMaxEdit_->setText(bounded);
+        return;
+    }
     feed_->SetXMax(XMaxAfterEdit(text.toStdString(), feed_->XMax()));
 }
 

@@ -209,6 +209,20 @@ class GraphWindowTest : public QObject {
         QCOMPARE(dialog_->Feed()->XMax(), 20);
         dialog_->SetXmaxText("60");
         QCOMPARE(dialog_->Feed()->XMax(), 60);
+        // The window keeps at most the largest X Max, and its edit says so.
+        dialog_->SetXmaxText("123456789");
+        QCOMPARE(dialog_->Feed()->XMax(), GraphFeed::kLargestXMax);
+        QCOMPARE(XMaxEdit()->text(), QString::number(GraphFeed::kLargestXMax));
+        XMaxEdit()->clear();
+        QTest::keyClicks(XMaxEdit(), "99999");
+        QCOMPARE(XMaxEdit()->text(), QString::number(GraphFeed::kLargestXMax));
+        QVERIFY(XMaxEdit()->toolTip().contains(QString::number(GraphFeed::kLargestXMax)));
+    }
+
+    // The green number has no caption of its own on the window: its tooltip says what it is.
+    void theReadoutSaysWhatItShows() {
+        Open();
+        QVERIFY(Find<QLabel>("readout")->toolTip().contains("Y Max minus Y Min"));
     }
 
     void enterPausesAndHides() {
