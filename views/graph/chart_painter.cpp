@@ -31,7 +31,7 @@ void DrawLabels(QPainter& painter, const ChartLayout& layout, const QFont& font)
     for (const ChartLabel& label : layout.labels) {
         const QString text = QString::fromStdString(label.text);
         const int width = metrics.horizontalAdvance(text);
-        DrawBoxedText(painter, metrics, text, width, layout.plot.left - 6 - width,
+        DrawBoxedText(painter, metrics, text, width, layout.plot.left - kLabelGap - width,
                       label.lineY - metrics.height() / 2);
     }
 }
@@ -46,6 +46,12 @@ QFont ChartFont() {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(13);
     return font;
+}
+
+LabelWidth LabelWidthIn(const QFont& font) {
+    return [metrics = QFontMetrics(font)](const std::string& text) {
+        return metrics.horizontalAdvance(QString::fromStdString(text));
+    };
 }
 
 int LabelStripWidth(const ChartLayout& layout) {
