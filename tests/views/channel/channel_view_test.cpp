@@ -21,6 +21,7 @@
 #include "views/channel/c_memo_edit_dlg.h"
 #include "views/channel/c_text_progress_ctrl.h"
 #include "views/channel/channel_view_factory.h"
+#include "views/channel/graph_capture.h"
 #include "views/graph/c_char_dlg.h"
 
 using namespace nimbra;
@@ -220,6 +221,10 @@ class ChannelViewTest : public QObject {
         QCOMPARE(view_->Graph(3)->frameGeometry().topLeft().y(), 0);
         QCOMPARE(view_->Graph(0)->frameGeometry().topLeft().y(), height);
         QCOMPARE(view_->Graph(9)->frameGeometry().topLeft().y(), 2 * height);
+        // Each window's outer frame is its tile, so none covers the next one's title bar.
+        for (int channel : {3, 0, 9})
+            QCOMPARE(view_->Graph(channel)->frameGeometry().size(),
+                     QSize(view_->SharedGraphSettings().graphWidth, height));
         QCOMPARE(view_->Graph(0)->windowTitle(), QString("ch00"));
         QVERIFY(view_->GraphOpen(3));
         QTRY_VERIFY(view_->Graph(0)->Chart()->Data().Count() > 3);
@@ -296,7 +301,12 @@ class ChannelViewTest : public QObject {
         QDir::setCurrent(folder.path());
         Frame({0, 10, 0, 20});
         Open();
+        // Nothing to capture: the user is told so.
         QCOMPARE(view_->Capture(), QString());
+        QTRY_VERIFY(view_->findChild<QMessageBox*>("captureNothingBox") != nullptr);
+        QVERIFY(view_->findChild<QMessageBox*>("captureNothingBox")->text().contains("no graph window"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        delete view_->findChild<QMessageBox*>("captureNothingBox");
         view_->ToggleGraph(0);
         view_->ToggleGraph(1);
         Click("startButton");
@@ -311,7 +321,15 @@ class ChannelViewTest : public QObject {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        const QRect area = view_->Graph(0)->frameGeometry() | view_->Graph(1)->frameGeometry();
+        // The offscreen windows' frames are thinner than a title: the picture adds the band above each.
+        const auto outline = [this](int channel) {
+            const CCharDlg& graph = *view_->Graph(channel);
+            return graph.frameGeometry().adjusted(
+                0, graph.geometry().top() - kCaptureTitleBand - graph.frameGeometry().top(), 0, 0);
+        };
+        QVERIFY(view_->Graph(0)->geometry().top() - view_->Graph(0)->frameGeometry().top() <
+                kCaptureTitleBand);
+        const QRect area = outline(0) | outline(1);
         QCOMPARE(Field32(bytes, 18), static_cast<std::uint32_t>(area.width()));
         QCOMPARE(Field32(bytes, 22), static_cast<std::uint32_t>(area.height()));
         QCOMPARE(bytes.size(), 54 + area.width() * area.height() * 4);
@@ -323,6 +341,20 @@ class ChannelViewTest : public QObject {
             QCOMPARE(BitmapPixel(bytes, offset.x() + at.x(), offset.y() + at.y()), drawn.pixelColor(at));
         QTRY_VERIFY(view_->findChild<QMessageBox*>("captureDoneBox") != nullptr);
         QCOMPARE(view_->findChild<QMessageBox*>("captureDoneBox")->text(), QString("Create Bitmap File"));
+        QVERIFY(view_->findChild<QMessageBox*>("captureDoneBox")
+                    ->informativeText()
+                    .contains(QFileInfo(path).fileName()));
+        // Each window's title is written in white into the dark band above it; the band's far end is bare.
+        for (int channel : {0, 1}) {
+            const QRect band = outline(channel).translated(-area.topLeft());
+            int white = 0;
+            for (int x = band.left(); x < band.left() + 60; ++x)
+                for (int y = band.top(); y < band.top() + kCaptureTitleBand; ++y)
+                    white += BitmapPixel(bytes, x, y) == QColor(Qt::white) ? 1 : 0;
+            QVERIFY2(white > 10, qPrintable(QString::number(channel)));
+            QCOMPARE(BitmapPixel(bytes, band.right() - 2, band.top() + kCaptureTitleBand / 2),
+                     QColor(48, 48, 48));
+        }
 
         // A full disk: no picture cut short, and the user is told.
         QDir::setCurrent(folder.path());
