@@ -20,7 +20,6 @@
 #include "views/channel/c_memo_edit_dlg.h"
 #include "views/channel/c_text_progress_ctrl.h"
 #include "views/channel/channel_names.h"
-#include "views/graph/c_char_dlg.h"
 #include "views/graph/graph_window_logic.h"
 
 namespace nimbra {
