@@ -8,6 +8,8 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "views/array/rgb_qcolor.h"
@@ -49,8 +51,15 @@ QFont ChartFont() {
 }
 
 LabelWidth LabelWidthIn(const QFont& font) {
-    return [metrics = QFontMetrics(font)](const std::string& text) {
-        return metrics.horizontalAdvance(QString::fromStdString(text));
+    // A chart paints the same few labels again and again: each is measured once while it is in use.
+    constexpr std::size_t kLabelsKept = 64;
+    return [metrics = QFontMetrics(font),
+            widths = std::unordered_map<std::string, int>()](const std::string& text) mutable {
+        if (const auto known = widths.find(text); known != widths.end()) return known->second;
+        if (widths.size() >= kLabelsKept) widths.clear();
+        const int width = metrics.horizontalAdvance(QString::fromStdString(text));
+        widths.emplace(text, width);
+        return width;
     };
 }
 
