@@ -11,6 +11,7 @@
 
 #include "ui/live_view.h"
 #include "views/channel/c_memo_edit_dlg.h"
+#include "views/channel/channel_graphs.h"
 #include "views/channel/channel_pass.h"
 #include "views/channel/channel_updater.h"
 #include "views/graph/graph_settings.h"
@@ -54,8 +55,8 @@ class CDataDlg final : public QDialog, public LiveView {
     bool IsUpdating() const { return updating_; }
     CTextProgressCtrl& Bar(int channel) { return *bars_[channel]; }
     // The channel's graph window, or null.
-    CCharDlg* Graph(int channel) const { return graphs_[channel]; }
-    bool GraphOpen(int channel) const { return graphOpen_[channel]; }
+    CCharDlg* Graph(int channel) const { return graphs_->Graph(channel); }
+    bool GraphOpen(int channel) const { return graphs_->IsOpen(channel); }
     const GraphSettings& SharedGraphSettings() const { return graphSettings_; }
     CMemoEditDlg* RenameBox() const { return renameBox_; }
     ChannelUpdater& Updater() { return *updater_; }
@@ -65,7 +66,8 @@ class CDataDlg final : public QDialog, public LiveView {
     void OpenRenameBox(int channel);
     void ToggleGraph(int channel);
     // Writes the shown graph windows, as they draw themselves, to "[%y%m%d_%H%M%S].bmp" in the working
-    // folder; returns the file's path, or an empty text when nothing was written.
+    // folder and tells the user which file it wrote, or that there was nothing to capture; returns the
+    // file's path, or an empty text when nothing was written.
     QString Capture();
     // Shows what the update thread computed since the last look; the screen tick calls it.
     void ShowLatest();
@@ -80,21 +82,20 @@ class CDataDlg final : public QDialog, public LiveView {
     void showEvent(QShowEvent* event) override;
 
   private:
+    static constexpr int kGroupSize = 8;
+    // Characters an X Max or Limit text may have, with room for the end of the text.
+    static constexpr int kGraphTextCapacity = 10;
+
+    // The controls and their places; defined in c_data_dlg_controls.cpp.
     void BuildControls();
     void Initialise();
     void ConnectHandlers();
     void OnClose();
     void OnRangeEdited(int group, const QString& text);
     void OnRawClicked(bool checked);
-    // Refreshes the graph windows whose turn it is; returns whether any chart changed.
-    bool RefreshGraphs();
-    void OpenGraph(int channel);
-    void CloseGraph(int channel);
-    void ApplyTiling(int newCount, CCharDlg& newWindow);
     void OnNameEdited(int channel, const QString& text);
+    void ShowMessage(const char* name, const QString& text, const QString& detail = {});
     void ShowFileError(const char* name, const QString& text, const QString& detail);
-    template <typename Action>
-    void ForEachShownGraph(Action&& action);
 
     ViewServices services_;
     ChannelViewDialogs dialogs_;
@@ -102,16 +103,13 @@ class CDataDlg final : public QDialog, public LiveView {
     GraphSettings graphSettings_;
     bool updating_ = false;
     std::array<QString, kChannelCount> names_;
-    std::array<CCharDlg*, kChannelCount> graphs_{};
-    std::array<bool, kChannelCount> graphOpen_{};
+    std::unique_ptr<ChannelGraphs> graphs_;
     QPointer<CMemoEditDlg> renameBox_;
     QString rawPath_;
     std::array<BarUpdate, kChannelCount> takenBars_;
     std::uint64_t paints_ = 0;
     bool paintedThisTick_ = false;
-    std::uint64_t graphTicks_ = 0;
     int quietTicks_ = 0;
-    std::uint64_t closedGraphPaints_ = 0;
     QImage background_;
     QTimer* screenTick_ = nullptr;
 

@@ -15,6 +15,10 @@ namespace {
 // Cells a pass can read: 32 channels of two cells.
 constexpr int kCellsRead = 2 * kChannelCount;
 
+// With no "16Bit" key the main window shows its box unchecked, so the values are read as 8-bit here too:
+// what the box shows is what the bars show.
+constexpr int kSixteenBitWhenUnset = 0;
+
 }  // namespace
 
 ChannelUpdater::ChannelUpdater(ChannelSources sources) : sources_(sources) {
@@ -77,9 +81,10 @@ void ChannelUpdater::Run() {
 }
 
 void ChannelUpdater::Pass() {
-    const ChannelOptions options{.wide = sources_.settings.GetInt(kNimbraSection, "16Bit", 1) != 0,
-                                 .showHex = showHex_.load(),
-                                 .delta = delta_.load()};
+    const ChannelOptions options{
+        .wide = sources_.settings.GetInt(kNimbraSection, "16Bit", kSixteenBitWhenUnset) != 0,
+        .showHex = showHex_.load(),
+        .delta = delta_.load()};
     sources_.state.Read([this](const AcquisitionData& data) {
         std::copy_n(data.rawArray.begin(), kCellsRead, cells_.begin());
     });

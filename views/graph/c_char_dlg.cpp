@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <string>
 
@@ -101,8 +102,9 @@ QScreen* ScreenOf(QWidget* owner) {
 
 }  // namespace
 
-CCharDlg::CCharDlg(QWidget* owner, int openCount, SettingsFile& settings, GraphSettings& shared)
-    : QDialog(owner), settings_(settings), shared_(shared) {
+CCharDlg::CCharDlg(QWidget* owner, int openCount, SettingsFile& settings, GraphSettings& shared,
+                   FrameMargins expectedFrame)
+    : QDialog(owner), settings_(settings), shared_(shared), expectedFrame_(expectedFrame) {
     setWindowTitle(QStringLiteral("Graph"));
     setModal(false);
     chart_ = new MLineChartCtrl(this);
@@ -138,6 +140,7 @@ CCharDlg::~CCharDlg() = default;
 void CCharDlg::BuildControls() {
     MakeLabel(this, "xMaxLabel", QStringLiteral("X Max"), {6, 4, 60, 18});
     xMaxEdit_ = MakeDigitsEdit(this, "xMaxEdit", {6, 24, 60, 20});
+    xMaxEdit_->setToolTip(QStringLiteral("Points kept: 10 to %1").arg(GraphFeed::kLargestXMax));
     yMinLabel_ = MakeLabel(this, "yMinLabel", kYMinCaption, {72, 4, 60, 18});
     yMinEdit_ = MakeDigitsEdit(this, "yMinEdit", {72, 24, 60, 20});
     yMaxLabel_ = MakeLabel(this, "yMaxLabel", kYMaxCaption, {138, 4, 60, 18});
@@ -146,6 +149,7 @@ void CCharDlg::BuildControls() {
     MakeLabel(this, "maxMinLabel", QStringLiteral("Max-Min"), {206, 4, 110, 18})->hide();
     readout_ = MakeLabel(this, "readout", QStringLiteral("0"), {206, 4, 110, 40});
     readout_->setAlignment(Qt::AlignCenter);
+    readout_->setToolTip(QStringLiteral("Max-Min: the height of the automatic range, Y Max minus Y Min"));
     readout_->setFont(assets::DisplayFont(kReadoutPointSize));
     readout_->setAutoFillBackground(true);
     QPalette readoutColours = readout_->palette();
@@ -178,8 +182,6 @@ void CCharDlg::ReadSettings() {
     yMaxEdit_->setText(QString::number(shared_.graphDataMax));
 }
 
-// The tile is the window's outer rectangle; once the window has a frame, the client area is what is
-// left inside it.
 void CCharDlg::PlaceAsTile(int openCount) {
     QScreen* screen = ScreenOf(parentWidget());
     const QRect whole = screen != nullptr ? screen->geometry() : QRect();
@@ -187,14 +189,38 @@ void CCharDlg::PlaceAsTile(int openCount) {
     const TaskBarPlacement taskBar = TaskBarFromWorkArea({0, 0, whole.width(), whole.height()},
                                                          ToTile(workArea.translated(-whole.topLeft())));
     const TileRect tile = InitialTile(openCount, shared_.graphWidth, shared_.graphHeight, taskBar);
+    PlaceInTile({whole.x() + tile.x, whole.y() + tile.y, tile.width, tile.height});
+}
 
-    const int frameWidth = frameGeometry().width() - geometry().width();
-    const int frameHeight = frameGeometry().height() - geometry().height();
-    move(whole.x() + tile.x, whole.y() + tile.y);
-    resize(std::max(0, tile.width - frameWidth), std::max(0, tile.height - frameHeight));
+FrameMargins CCharDlg::Frame() const {
+    const QWindow* window = windowHandle();
+    if (window == nullptr || !isVisible()) return expectedFrame_;
+    const QMargins margins = window->frameMargins();
+    // Without a window manager a shown window has no frame, and none is expected.
+    if (margins.isNull() && !(expectedFrame_ == FrameMargins{})) return expectedFrame_;
+    return {margins.left(), margins.top(), margins.right(), margins.bottom()};
+}
+
+void CCharDlg::PlaceInTile(const TileRect& tile) {
+    tile_ = tile;
+    placedFrame_ = Frame();
+    const TileRect client = ClientInTile(tile, placedFrame_);
+    setGeometry(client.x, client.y, client.width, client.height);
+}
+
+// A window manager frames a window after it is shown, and moves it as it does: the tile is then applied
+// again with the real frame. A window the user moved or resized keeps its frame, so it stays put.
+void CCharDlg::FollowFrame() {
+    if (tile_.width > 0 && !(Frame() == placedFrame_)) PlaceInTile(tile_);
 }
 
 void CCharDlg::OnXMaxEdited(const QString& text) {
+    // A number beyond what the window keeps is shown as what it keeps; the edit then changes again.
+    const QString bounded = QString::fromStdString(BoundedXMaxText(text.toStdString()));
+    if (bounded != text) {
+        xMaxEdit_->setText(bounded);
+        return;
+    }
     feed_->SetXMax(XMaxAfterEdit(text.toStdString(), feed_->XMax()));
 }
 
@@ -288,6 +314,17 @@ void CCharDlg::keyPressEvent(QKeyEvent* event) {
 void CCharDlg::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (chart_ != nullptr) chart_->setGeometry(0, kBandHeight, width(), std::max(0, height() - kBandHeight));
+    FollowFrame();
+}
+
+void CCharDlg::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    FollowFrame();
+}
+
+void CCharDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FollowFrame();
 }
 
 }  // namespace nimbra

@@ -8,6 +8,7 @@
 #include "settings/settings_file.h"
 #include "views/graph/graph_feed.h"
 #include "views/graph/graph_settings.h"
+#include "views/graph/graph_tiling.h"
 #include "views/graph/m_line_chart_ctrl.h"
 
 class QCheckBox;
@@ -24,7 +25,9 @@ class CCharDlg : public QDialog {
     Q_OBJECT
 
   public:
-    CCharDlg(QWidget* owner, int openCount, SettingsFile& settings, GraphSettings& shared);
+    // `expectedFrame`: the frame another graph window got, until this one's own is known.
+    CCharDlg(QWidget* owner, int openCount, SettingsFile& settings, GraphSettings& shared,
+             FrameMargins expectedFrame = {});
     ~CCharDlg() override;
 
     std::shared_ptr<GraphFeed> Feed() const { return feed_; }
@@ -38,6 +41,14 @@ class CCharDlg : public QDialog {
     // range in the edits and the read-out. Returns whether the chart was asked to repaint.
     bool Refresh();
 
+    // Makes the window's outer frame fill the tile (in screen coordinates), also once the window manager
+    // has framed it: the frame is known only after the window is shown.
+    void PlaceInTile(const TileRect& tile);
+    // The outer rectangle the window was placed in.
+    const TileRect& Tile() const { return tile_; }
+    // The frame around the window as far as it is known: its own once shown, else the expected one.
+    FrameMargins Frame() const;
+
     // Null once Esc removed it.
     MLineChartCtrl* Chart() const { return chart_; }
     // Chart paints so far, also of a chart Esc removed.
@@ -46,11 +57,15 @@ class CCharDlg : public QDialog {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void BuildControls();
     void ReadSettings();
     void PlaceAsTile(int openCount);
+    // Places the window again when its frame turned out other than it was placed with.
+    void FollowFrame();
     void OnXMaxEdited(const QString& text);
     void OnRangeEdited();
     void OnAutoClicked(bool checked);
@@ -74,6 +89,9 @@ class CCharDlg : public QDialog {
     // The series' version whose range the AUTO texts show: they follow the series only when it changed.
     std::uint64_t shownVersion_ = 0;
     std::uint64_t removedChartPaints_ = 0;
+    FrameMargins expectedFrame_;
+    TileRect tile_;
+    FrameMargins placedFrame_;
 };
 
 }  // namespace nimbra

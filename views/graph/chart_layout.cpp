@@ -1,6 +1,7 @@
 #include "views/graph/chart_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -28,9 +29,9 @@ std::string LabelText(double value, bool lastNonNegative) {
     return text;
 }
 
-ChartRect PlotRect(const ChartStyle& style, int clientWidth, int clientHeight) {
+ChartRect PlotRect(const ChartStyle& style, int marginLeft, int clientWidth, int clientHeight) {
     ChartRect plot;
-    plot.left = style.marginLeft;
+    plot.left = marginLeft;
     plot.top = style.marginTop;
     // A client smaller than the margins gives an empty plot rather than one turned inside out.
     plot.right = std::max(plot.left, std::max(clientWidth, 0) - style.marginRight);
@@ -45,20 +46,54 @@ double XRange(const ChartStyle& style, std::size_t pointCount) {
     return style.minXRange;
 }
 
+// The values the six labels show.
+struct LabelValues {
+    double yMax;
+    double yCentre;
+    double yMin;
+    double upperQuarter;
+    double lowerEighth;
+    double lowerQuarter;
+};
+
+LabelValues ValuesOfLabels(double yMin, double yMax) {
+    const double yCentre = (yMax + yMin) / 2;
+    const double upperQuarter = (yMax + yCentre) / 2;
+    const double lowerQuarter = (yMin + yCentre) / 2;
+    // Every label shows the value at its line, including the one halfway between the lower quarter and
+    // the bottom edge: an eighth of the range above the minimum.
+    const double lowerEighth = (yMin + lowerQuarter) / 2;
+    return {yMax, yCentre, yMin, upperQuarter, lowerEighth, lowerQuarter};
+}
+
+int LeftMargin(const ChartStyle& style, const std::vector<std::string>& texts, const LabelWidth& labelWidth) {
+    int margin = style.marginLeft;
+    if (!labelWidth) return margin;
+    for (const std::string& text : texts) margin = std::max(margin, labelWidth(text) + kLabelGap);
+    return margin;
+}
+
 }  // namespace
 
 ChartLayout LayoutChart(const ChartStyle& style, int clientWidth, int clientHeight,
-                        const ChartSnapshot& series) {
+                        const ChartSnapshot& series, const LabelWidth& labelWidth) {
     ChartLayout layout;
     layout.drawLines = series.drawLines;
-    const ChartRect& plot = layout.plot = PlotRect(style, clientWidth, clientHeight);
+    const double yMax = series.yMax;
+    const double yMin = series.yMin;
+    const LabelValues values = ValuesOfLabels(yMin, yMax);
+    const bool plain = series.lastNonNegative;
+    const std::vector<std::string> texts = {
+        LabelText(values.yMax, plain),        LabelText(values.yCentre, plain),
+        LabelText(values.yMin, plain),        LabelText(values.upperQuarter, plain),
+        LabelText(values.lowerEighth, plain), LabelText(values.lowerQuarter, plain)};
+    const ChartRect& plot = layout.plot =
+        PlotRect(style, LeftMargin(style, texts, labelWidth), clientWidth, clientHeight);
 
     layout.xRange = XRange(style, series.points.size());
     layout.xScale = layout.xRange > 0 ? plot.Width() / layout.xRange : 0;
 
-    const double yMax = series.yMax;
-    const double yMin = series.yMin;
-    layout.yCentre = (yMax + yMin) / 2;
+    layout.yCentre = values.yCentre;
     layout.yRange = yMax - yMin;
     // An empty range has no scale: every point then sits on the vertical centre.
     const double yScale = layout.yRange != 0 ? plot.Height() / layout.yRange : 0;
@@ -72,18 +107,8 @@ ChartLayout LayoutChart(const ChartStyle& style, int clientWidth, int clientHeig
         plot.top,          centre,           plot.bottom, q1, (q1 + plot.top) / 2, (q1 + centre) / 2, q3,
         eighthAboveBottom, (q3 + centre) / 2};
 
-    const double upperQuarter = (yMax + layout.yCentre) / 2;
-    const double lowerQuarter = (yMin + layout.yCentre) / 2;
-    // Every label shows the value at its line, including the one halfway between the lower quarter and
-    // the bottom edge: an eighth of the range above the minimum.
-    const double lowerEighth = (yMin + lowerQuarter) / 2;
-    const bool plain = series.lastNonNegative;
-    layout.labels = {{LabelText(yMax, plain), plot.top},
-                     {LabelText(layout.yCentre, plain), centre},
-                     {LabelText(yMin, plain), plot.bottom},
-                     {LabelText(upperQuarter, plain), q1},
-                     {LabelText(lowerEighth, plain), eighthAboveBottom},
-                     {LabelText(lowerQuarter, plain), q3}};
+    const std::array<int, 6> labelLines = {plot.top, centre, plot.bottom, q1, eighthAboveBottom, q3};
+    for (std::size_t i = 0; i < labelLines.size(); ++i) layout.labels.push_back({texts[i], labelLines[i]});
 
     layout.points.reserve(series.points.size());
     for (std::size_t i = 0; i < series.points.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,17 @@ struct ChartLayout {
     bool drawLines = false;
 };
 
+// A label's width in pixels, as the font it is drawn in measures it.
+using LabelWidth = std::function<int(const std::string& text)>;
+
+// Labels end this many pixels left of the plot.
+inline constexpr int kLabelGap = 6;
+
 // Lays out a chart of the given client size. With an empty Y range (one point, or all magnitudes
-// equal) the points sit on the plot's vertical centre.
+// equal) the points sit on the plot's vertical centre. Given the labels' widths, the plot starts far
+// enough right of the client's left edge for the widest label to show whole (never left of the style's
+// margin).
 ChartLayout LayoutChart(const ChartStyle& style, int clientWidth, int clientHeight,
-                        const ChartSnapshot& series);
+                        const ChartSnapshot& series, const LabelWidth& labelWidth = {});
 
 }  // namespace nimbra

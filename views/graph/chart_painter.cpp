@@ -8,6 +8,8 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "views/array/rgb_qcolor.h"
@@ -31,7 +33,7 @@ void DrawLabels(QPainter& painter, const ChartLayout& layout, const QFont& font)
     for (const ChartLabel& label : layout.labels) {
         const QString text = QString::fromStdString(label.text);
         const int width = metrics.horizontalAdvance(text);
-        DrawBoxedText(painter, metrics, text, width, layout.plot.left - 6 - width,
+        DrawBoxedText(painter, metrics, text, width, layout.plot.left - kLabelGap - width,
                       label.lineY - metrics.height() / 2);
     }
 }
@@ -46,6 +48,19 @@ QFont ChartFont() {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(13);
     return font;
+}
+
+LabelWidth LabelWidthIn(const QFont& font) {
+    // A chart paints the same few labels again and again: each is measured once while it is in use.
+    constexpr std::size_t kLabelsKept = 64;
+    return [metrics = QFontMetrics(font),
+            widths = std::unordered_map<std::string, int>()](const std::string& text) mutable {
+        if (const auto known = widths.find(text); known != widths.end()) return known->second;
+        if (widths.size() >= kLabelsKept) widths.clear();
+        const int width = metrics.horizontalAdvance(QString::fromStdString(text));
+        widths.emplace(text, width);
+        return width;
+    };
 }
 
 int LabelStripWidth(const ChartLayout& layout) {

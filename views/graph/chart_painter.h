@@ -12,6 +12,9 @@ namespace nimbra {
 // Verdana is not installed.
 QFont ChartFont();
 
+// Label widths as the font draws them, for LayoutChart.
+LabelWidth LabelWidthIn(const QFont& font);
+
 // The part of a chart that changes only with its size and its labels: the fill, the grid with its
 // labels, the title and the axes.
 void PaintChartBackground(QPainter& painter, const ChartStyle& style, const ChartLayout& layout, QSize client,

@@ -15,6 +15,9 @@ class GraphFeed {
   public:
     static constexpr std::int32_t kLargestMagnitude = 65535;
     static constexpr std::int32_t kInitialXMax = 100;
+    // The most points a window keeps: more than the widest screens have pixels across a plot, so a larger
+    // X Max could show nothing more, while every value added rescans the whole series under its lock.
+    static constexpr std::int32_t kLargestXMax = 4000;
 
     explicit GraphFeed(std::shared_ptr<MLineChartData> series);
 
@@ -28,7 +31,8 @@ class GraphFeed {
     // Flips the pause; returns the new state.
     bool TogglePause();
     std::int32_t XMax() const { return xMax_.load(); }
-    void SetXMax(std::int32_t xMax) { xMax_.store(xMax); }
+    // At most kLargestXMax.
+    void SetXMax(std::int32_t xMax) { xMax_.store(xMax < kLargestXMax ? xMax : kLargestXMax); }
 
     MLineChartData& Series() { return *series_; }
 

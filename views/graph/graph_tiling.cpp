@@ -59,6 +59,13 @@ TaskBarPlacement TaskBarFromWorkArea(const TileRect& screen, const TileRect& wor
     return placement;
 }
 
+TileRect ClientInTile(const TileRect& tile, const FrameMargins& frame) {
+    const std::int64_t width = std::int64_t{tile.width} - frame.left - frame.right;
+    const std::int64_t height = std::int64_t{tile.height} - frame.top - frame.bottom;
+    return {Saturate(std::int64_t{tile.x} + frame.left), Saturate(std::int64_t{tile.y} + frame.top),
+            Saturate(std::max<std::int64_t>(width, 1)), Saturate(std::max<std::int64_t>(height, 1))};
+}
+
 TileRect InitialTile(int n, int graphWidth, int graphHeight, const TaskBarPlacement& taskBar) {
     return Tile(std::max(n, 0), graphWidth, graphHeight, taskBar);
 }

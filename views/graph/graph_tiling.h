@@ -29,6 +29,19 @@ struct TaskBarPlacement {
 };
 TaskBarPlacement TaskBarFromWorkArea(const TileRect& screen, const TileRect& workArea);
 
+// The border a window manager draws around a window: title bar and edges, in pixels.
+struct FrameMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const FrameMargins&) const = default;
+};
+
+// The client rectangle of a window whose outer frame, with these margins, fills the tile exactly; at
+// least 1 × 1 pixel when the margins leave no room.
+TileRect ClientInTile(const TileRect& tile, const FrameMargins& frame);
+
 // Where a new graph window first sits: tile n of columns four high.
 TileRect InitialTile(int n, int graphWidth, int graphHeight, const TaskBarPlacement& taskBar);
 

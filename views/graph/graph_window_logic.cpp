@@ -1,10 +1,12 @@
 #include "views/graph/graph_window_logic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "link/i2c_values.h"
+#include "views/graph/graph_feed.h"
 
 namespace nimbra {
 namespace {
@@ -31,7 +33,13 @@ std::int32_t TruncateToInt32(float value) {
 
 std::int32_t XMaxAfterEdit(std::string_view text, std::int32_t current) {
     const std::int32_t value = ParseDecimalPrefix(text);
-    return value > 9 ? value : current;
+    if (value <= 9) return current;
+    return std::min(value, GraphFeed::kLargestXMax);
+}
+
+std::string BoundedXMaxText(std::string_view text) {
+    if (ParseDecimalPrefix(text) > GraphFeed::kLargestXMax) return std::to_string(GraphFeed::kLargestXMax);
+    return std::string(text);
 }
 
 FixedRange FixedRangeFromEdits(std::string_view centreText, std::string_view limitText) {

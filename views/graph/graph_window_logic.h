@@ -9,8 +9,11 @@ namespace nimbra {
 // The graph window's edit rules, apart from its widgets. Edit texts are read as the decimal number at
 // their start (blanks and a sign allowed, 0 when there is none).
 
-// X Max after its edit changed: the number when it is above 9, else the current value.
+// X Max after its edit changed: the number when it is above 9 (at most GraphFeed::kLargestXMax), else the
+// current value.
 std::int32_t XMaxAfterEdit(std::string_view text, std::int32_t current);
+// What an X Max edit shows: its text, or the largest X Max when the text's number is beyond it.
+std::string BoundedXMaxText(std::string_view text);
 
 struct FixedRange {
     std::int32_t fixedMin = 0;

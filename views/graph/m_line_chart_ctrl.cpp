@@ -21,7 +21,8 @@ std::uint32_t PixelOf(Rgb colour) {
 
 }  // namespace
 
-MLineChartCtrl::MLineChartCtrl(QWidget* parent) : QWidget(parent), font_(ChartFont()) {
+MLineChartCtrl::MLineChartCtrl(QWidget* parent)
+    : QWidget(parent), font_(ChartFont()), labelWidth_(LabelWidthIn(font_)) {
     // Every paint covers the whole client area, so erasing first would only make it flicker.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -35,7 +36,7 @@ bool MLineChartCtrl::RefreshIfChanged() {
 void MLineChartCtrl::paintEvent(QPaintEvent*) {
     // The version is read before the points: a point added in between only brings one more paint.
     paintedVersion_ = data_->Version();
-    const ChartLayout layout = LayoutChart(style_, width(), height(), data_->Snapshot());
+    const ChartLayout layout = LayoutChart(style_, width(), height(), data_->Snapshot(), labelWidth_);
     ComposeFrame(layout, PrepareBackground(layout));
 
     // The chart is laid out in pixels of the client area; on a scaled screen the frame is scaled whole.
@@ -60,7 +61,10 @@ QRect MLineChartCtrl::PrepareBackground(const ChartLayout& layout) {
 
     backgroundLabels_.clear();
     for (const ChartLabel& label : layout.labels) backgroundLabels_.push_back(label.text);
-    if (sameSize && style_.title.empty()) {
+    // Wider labels move the plot, and with it everything right of the labels.
+    const bool samePlot = layout.plot.left == backgroundPlotLeft_;
+    backgroundPlotLeft_ = layout.plot.left;
+    if (sameSize && samePlot && style_.title.empty()) {
         QPainter painter(&background_);
         PaintChartLabelStrip(painter, style_, layout, size(), font_);
         return QRect(0, 0, LabelStripWidth(layout), height());

@@ -51,9 +51,11 @@ class MLineChartCtrl : public QWidget {
     std::uint64_t paintedVersion_ = ~std::uint64_t{0};
     std::uint64_t paints_ = 0;
     QFont font_;
+    LabelWidth labelWidth_;
     // Fill, grid, labels, title and axes: they change with the size or the range, not with every point.
     QImage background_;
     std::vector<std::string> backgroundLabels_;
+    int backgroundPlotLeft_ = -1;
     // The background with the series drawn in, and the pixels the series set in it.
     QImage frame_;
     std::vector<std::uint32_t> seriesPixels_;

@@ -47,6 +47,7 @@ class ChannelUpdaterTest : public ::testing::Test {
 };
 
 TEST_F(ChannelUpdaterTest, PassesShowTheNewestCellsWithNamesUpToTheDeclaredLength) {
+    settings.WriteInt(kNimbraSection, "16Bit", 1);
     ChannelUpdater updater(Sources());
     updater.SetName(0, "Left");
     Frame({0x01, 0x2C, 0xFF, 0xD8, 0, 7}, 2);
@@ -66,6 +67,19 @@ TEST_F(ChannelUpdaterTest, PassesShowTheNewestCellsWithNamesUpToTheDeclaredLengt
     updater.Stop();
 }
 
+// A fresh machine has no "16Bit" key; the main window then shows its box unchecked, and the cells are
+// read as the 8-bit values that box stands for.
+TEST_F(ChannelUpdaterTest, WithoutASixteenBitKeyEachCellIsAChannel) {
+    ChannelUpdater updater(Sources());
+    Frame({0x01, 0x2C, 0xFF, 0xD8}, 64);
+    updater.Start();
+    const std::array<BarUpdate, kChannelCount> bars = NextBars(updater);
+    updater.Stop();
+    EXPECT_EQ(bars[0].text, "ch00 : 1");
+    EXPECT_EQ(bars[1].text, "ch01 : 44");
+    EXPECT_EQ(bars[3].text, "ch03 : 216");
+}
+
 TEST_F(ChannelUpdaterTest, BarsAreTakenOnceUntilAnotherPassRefreshesThem) {
     ChannelUpdater updater(Sources());
     Frame({0, 9}, 64);
@@ -83,6 +97,7 @@ TEST_F(ChannelUpdaterTest, BarsAreTakenOnceUntilAnotherPassRefreshesThem) {
 }
 
 TEST_F(ChannelUpdaterTest, GraphsGetEachPlainValueAndNothingOnceRemoved) {
+    settings.WriteInt(kNimbraSection, "16Bit", 1);
     ChannelUpdater updater(Sources());
     auto kept = std::make_shared<GraphFeed>(std::make_shared<MLineChartData>());
     auto removed = std::make_shared<GraphFeed>(std::make_shared<MLineChartData>());
@@ -108,6 +123,7 @@ TEST_F(ChannelUpdaterTest, GraphsGetEachPlainValueAndNothingOnceRemoved) {
 // The window opens and closes the raw file while the passes write rows: every line of every file is
 // the header or a whole row.
 TEST_F(ChannelUpdaterTest, RawRowsAreWholeWhileTheFileOpensAndCloses) {
+    settings.WriteInt(kNimbraSection, "16Bit", 1);
     ChannelUpdater updater(Sources());
     Frame({0, 1, 0, 2, 0, 3}, 64);
     updater.Start();

@@ -21,6 +21,7 @@
 #include "views/channel/c_memo_edit_dlg.h"
 #include "views/channel/c_text_progress_ctrl.h"
 #include "views/channel/channel_view_factory.h"
+#include "views/channel/graph_capture.h"
 #include "views/graph/c_char_dlg.h"
 
 using namespace nimbra;
@@ -70,6 +71,7 @@ class ChannelViewTest : public QObject {
             [&](AcquisitionData& data) { std::copy(cells.begin(), cells.end(), data.rawArray.begin()); });
         bench_->declaredLength.Publish(length);
     }
+    void SixteenBit() { bench_->settings.WriteInt(kNimbraSection, "16Bit", 1); }
     // Returns once passes that began after this call have ended.
     void WaitForPassesAfterThis() {
         const std::uint64_t passes = view_->Updater().Passes();
@@ -106,12 +108,13 @@ class ChannelViewTest : public QObject {
         QCOMPARE(view_->Bar(8).Maximum(), 500);
         QCOMPARE(view_->Bar(7).Text(), QString("Left"));
         QCOMPARE(view_->Bar(31).Text(), QString("ch31"));
-        QCOMPARE(Find<QLineEdit>("xMaxEdit")->text(), QString("123456789"));
+        // More than a graph window keeps is shown as what it keeps.
+        QCOMPARE(Find<QLineEdit>("xMaxEdit")->text(), QString::number(GraphFeed::kLargestXMax));
         QCOMPARE(Find<QLineEdit>("widthEdit")->text(), QString("77"));
         QCOMPARE(Find<QLineEdit>("limitEdit")->text(), QString("100"));
         // Filling the edits saved each value back.
         QCOMPARE(Saved("MAX_RANGE1"), QString("1000"));
-        QCOMPARE(Saved("GraphXmax"), QString("123456789"));
+        QCOMPARE(Saved("GraphXmax"), QString::number(GraphFeed::kLargestXMax));
         QCOMPARE(Saved("GraphLimit"), QString("100"));
         QCOMPARE(Saved("GraphDataMax"), QString("65535"));
         QVERIFY(!Find<QCheckBox>("rawBox")->isChecked());
@@ -133,6 +136,7 @@ class ChannelViewTest : public QObject {
     }
 
     void runningBarsShowValuesInHexAndDeltas() {
+        SixteenBit();
         // Channel 0 = 500, channel 1 = -40, channel 3 = 500, channel 11 = 200 (16-bit, two cells each).
         std::vector<std::int32_t> cells(64, 0);
         cells[0] = 0x01;
@@ -173,6 +177,23 @@ class ChannelViewTest : public QObject {
         QCOMPARE(Find<QPushButton>("startButton")->text(), QString("START"));
     }
 
+    // A value above its group's range fills the bar whatever it is; the number on it must still be the
+    // newest, as a fresh drawing of the bar shows it.
+    void aFullBarShowsItsNewestNumber() {
+        SixteenBit();
+        Open();
+        Click("startButton");
+        CTextProgressCtrl& bar = view_->Bar(0);
+        const auto onScreen = [&] { return OnScreen().copy(bar.geometry()); };
+        for (int value : {5000, 6000, 7000}) {
+            Frame({value >> 8, value & 0xFF});
+            QTRY_COMPARE(bar.Text(), QString("ch00 : %1").arg(value));
+            QCOMPARE(bar.Pos(), bar.Maximum());
+            QTRY_COMPARE(onScreen(), bar.grab().toImage().convertToFormat(onScreen().format()));
+        }
+        Click("startButton");
+    }
+
     void theUpArrowRenamesTheChannel() {
         Open();
         view_->OpenRenameBox(7);
@@ -190,6 +211,7 @@ class ChannelViewTest : public QObject {
     }
 
     void graphWindowsOpenInTilesAreFedAndClose() {
+        SixteenBit();
         Frame({0, 10, 0, 20});
         Open();
         Click("startButton");
@@ -199,6 +221,10 @@ class ChannelViewTest : public QObject {
         QCOMPARE(view_->Graph(3)->frameGeometry().topLeft().y(), 0);
         QCOMPARE(view_->Graph(0)->frameGeometry().topLeft().y(), height);
         QCOMPARE(view_->Graph(9)->frameGeometry().topLeft().y(), 2 * height);
+        // Each window's outer frame is its tile, so none covers the next one's title bar.
+        for (int channel : {3, 0, 9})
+            QCOMPARE(view_->Graph(channel)->frameGeometry().size(),
+                     QSize(view_->SharedGraphSettings().graphWidth, height));
         QCOMPARE(view_->Graph(0)->windowTitle(), QString("ch00"));
         QVERIFY(view_->GraphOpen(3));
         QTRY_VERIFY(view_->Graph(0)->Chart()->Data().Count() > 3);
@@ -275,7 +301,12 @@ class ChannelViewTest : public QObject {
         QDir::setCurrent(folder.path());
         Frame({0, 10, 0, 20});
         Open();
+        // Nothing to capture: the user is told so.
         QCOMPARE(view_->Capture(), QString());
+        QTRY_VERIFY(view_->findChild<QMessageBox*>("captureNothingBox") != nullptr);
+        QVERIFY(view_->findChild<QMessageBox*>("captureNothingBox")->text().contains("no graph window"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        delete view_->findChild<QMessageBox*>("captureNothingBox");
         view_->ToggleGraph(0);
         view_->ToggleGraph(1);
         Click("startButton");
@@ -290,7 +321,15 @@ class ChannelViewTest : public QObject {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        const QRect area = view_->Graph(0)->frameGeometry() | view_->Graph(1)->frameGeometry();
+        // The offscreen windows' frames are thinner than a title: the picture adds the band above each.
+        const auto outline = [this](int channel) {
+            const CCharDlg& graph = *view_->Graph(channel);
+            return graph.frameGeometry().adjusted(
+                0, graph.geometry().top() - kCaptureTitleBand - graph.frameGeometry().top(), 0, 0);
+        };
+        QVERIFY(view_->Graph(0)->geometry().top() - view_->Graph(0)->frameGeometry().top() <
+                kCaptureTitleBand);
+        const QRect area = outline(0) | outline(1);
         QCOMPARE(Field32(bytes, 18), static_cast<std::uint32_t>(area.width()));
         QCOMPARE(Field32(bytes, 22), static_cast<std::uint32_t>(area.height()));
         QCOMPARE(bytes.size(), 54 + area.width() * area.height() * 4);
@@ -302,6 +341,20 @@ class ChannelViewTest : public QObject {
             QCOMPARE(BitmapPixel(bytes, offset.x() + at.x(), offset.y() + at.y()), drawn.pixelColor(at));
         QTRY_VERIFY(view_->findChild<QMessageBox*>("captureDoneBox") != nullptr);
         QCOMPARE(view_->findChild<QMessageBox*>("captureDoneBox")->text(), QString("Create Bitmap File"));
+        QVERIFY(view_->findChild<QMessageBox*>("captureDoneBox")
+                    ->informativeText()
+                    .contains(QFileInfo(path).fileName()));
+        // Each window's title is written in white into the dark band above it; the band's far end is bare.
+        for (int channel : {0, 1}) {
+            const QRect band = outline(channel).translated(-area.topLeft());
+            int white = 0;
+            for (int x = band.left(); x < band.left() + 60; ++x)
+                for (int y = band.top(); y < band.top() + kCaptureTitleBand; ++y)
+                    white += BitmapPixel(bytes, x, y) == QColor(Qt::white) ? 1 : 0;
+            QVERIFY2(white > 10, qPrintable(QString::number(channel)));
+            QCOMPARE(BitmapPixel(bytes, band.right() - 2, band.top() + kCaptureTitleBand / 2),
+                     QColor(48, 48, 48));
+        }
 
         // A full disk: no picture cut short, and the user is told.
         QDir::setCurrent(folder.path());
@@ -324,6 +377,7 @@ class ChannelViewTest : public QObject {
     }
 
     void theRawBoxRecordsARowPerPass() {
+        SixteenBit();
         Frame({0, 1, 0, 2}, 2);
         Open();
         // Cancelled: nothing is recorded.
@@ -379,6 +433,42 @@ class ChannelViewTest : public QObject {
         QTest::keyClick(Find<QLineEdit>("range1Edit"), Qt::Key_Return);
         QVERIFY(!view_->IsUpdating());
         QTRY_COMPARE(bench_->boxClears, 2);
+    }
+
+    // With no settings file the main window's "16Bit" box is clear, and the bars read each cell as a
+    // channel; ticking the box makes them pairs of cells, unticking it single cells again.
+    void onAFreshMachineTheBarsReadTheCellsAsTheSixteenBitBoxShows() {
+        testing::SimulatedMainWindow main(*bench_, ViewKind::Channel, MakeChannelView);
+        QVERIFY(main.Run());
+        main.ClickBox("dataBox");
+        auto* view = main.window.findChild<CDataDlg*>("channelView");
+        QVERIFY(view != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->Bar(3).Text().startsWith("ch03 : "), 10000);
+        // Stopped, the cells stay as the last frame left them.
+        QVERIFY(main.Stop());
+        auto* sixteenBit = main.window.findChild<QCheckBox*>("sixteenBitBox");
+        const AcquisitionData cells = bench_->state.Snapshot();
+        const auto shown = [&](bool wide) {
+            QStringList texts;
+            for (int channel = 0; channel < 4; ++channel) {
+                const std::int32_t value =
+                    wide ? cells.rawArray[2 * channel] * 256 + cells.rawArray[2 * channel + 1]
+                         : cells.rawArray[channel];
+                texts << QString("ch%1 : %2").arg(channel, 2, 10, QChar('0')).arg(value);
+            }
+            return texts;
+        };
+        const auto bars = [view] {
+            QStringList texts;
+            for (int channel = 0; channel < 4; ++channel) texts << view->Bar(channel).Text();
+            return texts;
+        };
+        for (bool wide : {false, true, false}) {
+            if (sixteenBit->isChecked() != wide) main.ClickBox("sixteenBitBox");
+            QCOMPARE(sixteenBit->isChecked(), wide);
+            QTRY_COMPARE(bars(), shown(wide));
+        }
+        main.ClickBox("dataBox");
     }
 
     void theMainWindowsDataBoxShowsTheSimulatedDevicesChannels() {

@@ -110,15 +110,28 @@ class GraphWindowTest : public QObject {
         QVERIFY(!std::filesystem::exists(settings_->Path()));
     }
 
+    // The tile is the window's outer frame, also when the frame is known only once the window is shown.
     void opensAsItsTileWithTheChartBelowTheBand() {
         Open(5);
-        QCOMPARE(dialog_->frameGeometry().topLeft(), QPoint(shared_.graphWidth, shared_.graphHeight));
-        QCOMPARE(dialog_->size(), QSize(shared_.graphWidth, shared_.graphHeight));
+        const QRect tile(shared_.graphWidth, shared_.graphHeight, shared_.graphWidth, shared_.graphHeight);
+        QVERIFY(dialog_->frameGeometry() != dialog_->geometry());
+        QCOMPARE(dialog_->frameGeometry(), tile);
         QVERIFY(dialog_->Chart() != nullptr);
         QCOMPARE(dialog_->Chart()->geometry(), QRect(0, 50, dialog_->width(), dialog_->height() - 50));
 
         dialog_->resize(500, 300);
         QCOMPARE(dialog_->Chart()->geometry(), QRect(0, 50, 500, 250));
+        QCOMPARE(dialog_->size(), QSize(500, 300));
+    }
+
+    // A window made while another one's frame is known fits its tile before it is shown.
+    void takesTheFrameOfAnotherWindowUntilItsOwnIsKnown() {
+        const FrameMargins frame{4, 24, 4, 4};
+        dialog_ = std::make_unique<CCharDlg>(owner_.get(), 1, *settings_, shared_, frame);
+        const QRect tile(0, shared_.graphHeight, shared_.graphWidth, shared_.graphHeight);
+        QCOMPARE(dialog_->geometry(), tile.adjusted(4, 24, -4, -4));
+        dialog_->PlaceInTile({10, 20, 300, 200});
+        QCOMPARE(dialog_->geometry(), QRect(14, 44, 292, 172));
     }
 
     void autoOffCentresOnTheNextHundredAboveTheTop() {
@@ -209,6 +222,20 @@ class GraphWindowTest : public QObject {
         QCOMPARE(dialog_->Feed()->XMax(), 20);
         dialog_->SetXmaxText("60");
         QCOMPARE(dialog_->Feed()->XMax(), 60);
+        // The window keeps at most the largest X Max, and its edit says so.
+        dialog_->SetXmaxText("123456789");
+        QCOMPARE(dialog_->Feed()->XMax(), GraphFeed::kLargestXMax);
+        QCOMPARE(XMaxEdit()->text(), QString::number(GraphFeed::kLargestXMax));
+        XMaxEdit()->clear();
+        QTest::keyClicks(XMaxEdit(), "99999");
+        QCOMPARE(XMaxEdit()->text(), QString::number(GraphFeed::kLargestXMax));
+        QVERIFY(XMaxEdit()->toolTip().contains(QString::number(GraphFeed::kLargestXMax)));
+    }
+
+    // The green number has no caption of its own on the window: its tooltip says what it is.
+    void theReadoutSaysWhatItShows() {
+        Open();
+        QVERIFY(Find<QLabel>("readout")->toolTip().contains("Y Max minus Y Min"));
     }
 
     void enterPausesAndHides() {

@@ -122,6 +122,36 @@ TEST(ChartLayoutTest, TinyClientsGiveAnEmptyPlotAtTheMargins) {
     }
 }
 
+// With the labels' widths known, the plot starts where the widest label fits whole left of it.
+TEST(ChartLayoutTest, ThePlotMakesRoomForTheWidestLabel) {
+    const LabelWidth eightPixelsACharacter = [](const std::string& text) {
+        return static_cast<int>(text.size()) * 8;
+    };
+    struct Case {
+        const char* name;
+        ChartSnapshot series;
+        int plotLeft;
+    };
+    const Case cases[] = {
+        {"short labels keep the margin", SeriesOf({3, 8}, 3, 9), 65},
+        {"seven characters fit the margin", SeriesOf({3, 8}, 1000, 9999), 65},
+        {"five digits", SeriesOf({22000, 28772}, 22000, 28772), 8 * 8 + 6},
+        {"five digits and a sign", SeriesOf({65535}, 0, 65535, false), 9 * 8 + 6},
+        {"ten digits", SeriesOf({1}, 0, 2147483647.f), 13 * 8 + 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChartLayout layout =
+            LayoutChart(ChartStyle{}, kWidth, kHeight, c.series, eightPixelsACharacter);
+        EXPECT_EQ(layout.plot.left, c.plotLeft);
+        EXPECT_EQ(layout.plot.right, kWidth - 10);
+        for (const ChartLabel& label : layout.labels)
+            EXPECT_GE(layout.plot.left - kLabelGap - eightPixelsACharacter(label.text), 0) << label.text;
+    }
+    EXPECT_EQ(LayoutChart(ChartStyle{}, kWidth, kHeight, cases[2].series).plot.left, 65)
+        << "without widths, the style's margin";
+}
+
 TEST(ChartLayoutTest, HugeValuesStayWithinAPixelRangeThatCannotOverflow) {
     const float huge = std::numeric_limits<float>::max();
     const ChartLayout layout = LayoutChart(ChartStyle{}, kWidth, kHeight, SeriesOf({huge, 0, -huge}, 0, 1));

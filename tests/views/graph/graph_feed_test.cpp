@@ -56,6 +56,13 @@ TEST_F(FeedFixture, KeepsTheNewestXMaxValues) {
     EXPECT_EQ(Values(*series), Range(2, 51));
 }
 
+TEST_F(FeedFixture, AHugeXMaxKeepsTheLargestNumberOfValues) {
+    feed.SetXMax(999999999);
+    EXPECT_EQ(feed.XMax(), GraphFeed::kLargestXMax);
+    for (int v = 1; v <= GraphFeed::kLargestXMax + 10; ++v) feed.AddValue(v % 1000);
+    EXPECT_EQ(series->Count(), GraphFeed::kLargestXMax);
+}
+
 TEST_F(FeedFixture, LoweredXMaxLeavesTheNewestValuesAfterTheNextOne) {
     EXPECT_EQ(feed.XMax(), GraphFeed::kInitialXMax);
     for (int v = 1; v <= 100; ++v) feed.AddValue(v);

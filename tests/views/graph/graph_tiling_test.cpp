@@ -73,6 +73,43 @@ TEST(InitialTile, FillsColumnsOfFourFromTheTopAfterThePanel) {
     EXPECT_EQ(InitialTile(9, 640, 270, {}), (TileRect{1280, 270, 640, 270}));
 }
 
+// The tile is the window's outer frame: the client is what the frame leaves inside it.
+TEST(ClientInTile, LeavesTheFrameInsideTheTile) {
+    struct Case {
+        const char* name;
+        TileRect tile;
+        FrameMargins frame;
+        TileRect client;
+    };
+    const Case cases[] = {
+        {"no window manager", {0, 0, 640, 270}, {}, {0, 0, 640, 270}},
+        {"title bar and edges", {640, 270, 640, 270}, {4, 24, 4, 4}, {644, 294, 632, 242}},
+        {"uneven edges", {60, 0, 620, 260}, {1, 30, 2, 3}, {61, 30, 617, 227}},
+        {"frame larger than the tile", {0, 0, 20, 20}, {12, 30, 12, 4}, {12, 30, 1, 1}},
+        {"far corner", {INT_MAX - 10, INT_MAX - 10, 10, 10}, {4, 24, 4, 4}, {INT_MAX - 6, INT_MAX, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ClientInTile(c.tile, c.frame), c.client);
+    }
+}
+
+// Framed windows in their tiles do not cover one another: each frame ends where the next tile begins.
+TEST(ClientInTile, FramedWindowsInAColumnDoNotOverlap) {
+    const FrameMargins frame{4, 24, 4, 4};
+    for (int n = 0; n < 7; ++n) {
+        SCOPED_TRACE(n);
+        const TileRect tile = InitialTile(n, 640, 260, {});
+        const TileRect client = ClientInTile(tile, frame);
+        const TileRect next = InitialTile(n + 1, 640, 260, {});
+        if (n % 4 != 3) {
+            EXPECT_EQ(client.Bottom() + frame.bottom, next.y);
+        }
+        EXPECT_EQ(client.Right() + frame.right, tile.Right());
+        EXPECT_EQ(client.y - frame.top, tile.y);
+    }
+}
+
 // Channels 3, 0 and 9 open in that order, each as the next tile; a re-tiling puts them in channel order.
 TEST(PlanTiling, WindowsOpenInTurnAndARetilingOrdersThemByChannel) {
     const TaskBarPlacement bottomPanel = TaskBarFromWorkArea(kScreen, {0, 0, 1920, 1040});

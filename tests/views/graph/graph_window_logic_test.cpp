@@ -10,16 +10,31 @@ using namespace nimbra;
 
 namespace {
 
-TEST(GraphEditRules, XMaxTakesNumbersAboveNine) {
+// Above the largest X Max a window keeps only that many: a huge number cannot make every value rescan a
+// huge series.
+TEST(GraphEditRules, XMaxTakesNumbersAboveNineUpToTheLargest) {
     struct Case {
         const char* text;
         std::int32_t xMax;
+        const char* shown;
     };
-    const Case cases[] = {{"50", 50}, {"10", 10},  {"9", 77},       {"5", 77},   {"0", 77},
-                          {"", 77},   {"abc", 77}, {"  120x", 120}, {"-50", 77}, {"99999999999", INT_MAX}};
+    const Case cases[] = {{"50", 50, "50"},
+                          {"10", 10, "10"},
+                          {"9", 77, "9"},
+                          {"5", 77, "5"},
+                          {"0", 77, "0"},
+                          {"", 77, ""},
+                          {"abc", 77, "abc"},
+                          {"  120x", 120, "  120x"},
+                          {"-50", 77, "-50"},
+                          {"4000", 4000, "4000"},
+                          {"4001", 4000, "4000"},
+                          {"123456789", 4000, "4000"},
+                          {"99999999999", 4000, "4000"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(XMaxAfterEdit(c.text, 77), c.xMax);
+        EXPECT_EQ(BoundedXMaxText(c.text), c.shown);
     }
 }
 

@@ -40,8 +40,8 @@ QImage Grab(MLineChartCtrl& chart) {
 // The chart drawn in one go from its series, with nothing kept from an earlier paint.
 QImage DrawnWithoutCache(MLineChartCtrl& chart) {
     QImage image(chart.size(), QImage::Format_RGB32);
-    const ChartLayout layout =
-        LayoutChart(chart.Style(), chart.width(), chart.height(), chart.Data().Snapshot());
+    const ChartLayout layout = LayoutChart(chart.Style(), chart.width(), chart.height(),
+                                           chart.Data().Snapshot(), LabelWidthIn(ChartFont()));
     {
         QPainter painter(&image);
         PaintChartBackground(painter, chart.Style(), layout, chart.size(), ChartFont());
@@ -109,6 +109,39 @@ class MLineChartCtrlTest : public QObject {
         for (int y = 0; y < kClient.height(); ++y) QCOMPARE(PixelAt(image, 59, y), kWhiteColour);
     }
 
+    // Five digits and more: every label shows whole, as the same text drawn alone on its white box.
+    void WideLabelsShowWhole() {
+        MLineChartCtrl chart;
+        chart.resize(kClient);
+        MLineChartData& data = chart.Data();
+        data.SetAutoScale(1);
+        for (float value : {22000.f, 28772.f, -65535.f}) {
+            data.AddPoint(0, value);
+            const QImage image = Grab(chart);
+            const QFont font = ChartFont();
+            const QFontMetrics metrics(font);
+            const ChartLayout layout = LayoutChart(chart.Style(), kClient.width(), kClient.height(),
+                                                   data.Snapshot(), LabelWidthIn(font));
+            for (const ChartLabel& label : layout.labels) {
+                const QString text = QString::fromStdString(label.text);
+                const int width = metrics.horizontalAdvance(text);
+                const int left = layout.plot.left - 6 - width;
+                QVERIFY2(left >= 0, qPrintable(text));
+                QImage alone(width, metrics.height(), QImage::Format_RGB32);
+                alone.fill(Qt::white);
+                {
+                    QPainter painter(&alone);
+                    painter.setFont(font);
+                    painter.setPen(Qt::black);
+                    painter.drawText(0, metrics.ascent(), text);
+                }
+                QVERIFY2(
+                    image.copy(left, label.lineY - metrics.height() / 2, width, metrics.height()) == alone,
+                    qPrintable(text));
+            }
+        }
+    }
+
     void LinesJoinThePoints() {
         MLineChartCtrl chart;
         chart.resize(kClient);
@@ -153,6 +186,15 @@ class MLineChartCtrlTest : public QObject {
                 data.AddPoint(0, 5000);
             },
             // Narrower labels than before: nothing of the wider ones may stay beside them.
+            [&] {
+                data.SetFixedRange(0, 10);
+                data.AddPoint(0, 5);
+            },
+            // Labels wider than the margin move the plot right, and back again.
+            [&] {
+                data.SetFixedRange(22000, 28772);
+                data.AddPoint(0, 25000);
+            },
             [&] {
                 data.SetFixedRange(0, 10);
                 data.AddPoint(0, 5);
