@@ -123,7 +123,8 @@ CScreen::~CScreen() {
 }
 
 bool CScreen::WantsLineMode() const {
-    return lineRadio_->isChecked();
+    // The Line radio keeps its choice while another function is on; only drawing lines asks for them.
+    return drawBox_->isChecked() && lineRadio_->isChecked();
 }
 
 void CScreen::BuildControls() {
@@ -226,6 +227,14 @@ void CScreen::BuildControls() {
     closeButton_->resize(23, 24);
     closeButton_->SetFaces(assets::kCloseUp, assets::kCloseDown);
 
+    pendingHide_ = new QTimer(this);
+    pendingHide_->setSingleShot(true);
+    pendingHide_->setInterval(kCloseWaitMs);
+    connect(pendingHide_, &QTimer::timeout, this, [this] {
+        services_.clearBox();
+        hide();
+    });
+
     screenTick_ = new QTimer(this);
     screenTick_->setInterval(ScreenTickMs(*this));
     connect(screenTick_, &QTimer::timeout, this, &CScreen::ShowLatest);
@@ -243,7 +252,9 @@ void CScreen::Initialise() {
     buttonBox_->setChecked(saved("Button", 0) != 0);
     gestureBox_->setChecked(saved("Gesture", 0) != 0);
     touchCountEnableBox_->setChecked(saved("touchCntButton", 0) != 0);
-    autoSizeBox_->setChecked(saved("AutoSize", 0) != 0);
+    const bool autoSize = saved("AutoSize", 0) != 0;
+    autoSizeBox_->setChecked(autoSize);
+    updater_->Change([autoSize](ScreenCycles& cycles) { cycles.Choices().autoSize = autoSize; });
     // Writing the X and Y fields counts as typing into them: each sizes the canvas.
     xField_->setText("800");
     OnSizeFieldsEdited();
@@ -340,18 +351,24 @@ void CScreen::ChooseFunction(ScreenFunction function) {
     switch (function) {
         case ScreenFunction::Draw:
             updater_->Change([this](ScreenCycles& cycles) {
+                RestoreBackground(cycles);
                 functions_.ChooseDraw();
                 cycles.Choices().function = ScreenFunction::Draw;
                 cycles.ClearCanvas();
             });
             return;
         case ScreenFunction::Button:
-            updater_->Change(
-                [this, keyCounts](ScreenCycles& cycles) { functions_.ChooseButton(cycles, keyCounts); });
+            updater_->Change([this, keyCounts](ScreenCycles& cycles) {
+                RestoreBackground(cycles);
+                functions_.ChooseButton(cycles, keyCounts);
+            });
             return;
         case ScreenFunction::Gesture:
             services_.sendTwice("m");
-            updater_->Change([this](ScreenCycles& cycles) { functions_.ChooseGesture(cycles); });
+            updater_->Change([this](ScreenCycles& cycles) {
+                RestoreBackground(cycles);
+                functions_.ChooseGesture(cycles);
+            });
             return;
         case ScreenFunction::Picture:
             services_.sendTwice("m");
@@ -362,9 +379,19 @@ void CScreen::ChooseFunction(ScreenFunction function) {
                 viewerImages_[slot] = QImage();
                 canvas_.SetPicture(TouchCanvas::kViewerPictures + static_cast<int>(slot), QImage());
             }
-            updater_->Change([this](ScreenCycles& cycles) { functions_.ChoosePicture(cycles); });
+            updater_->Change([this](ScreenCycles& cycles) {
+                RestoreBackground(cycles);
+                functions_.ChoosePicture(cycles);
+            });
             return;
     }
+}
+
+void CScreen::RestoreBackground(ScreenCycles& cycles) {
+    // Each function draws only its own part of the window: what the one before drew elsewhere (the
+    // gesture picture above the canvas, the band Draw-off clears, key faces past the canvas) goes with
+    // the background laid over all of it, as a repaint of the window shows it.
+    canvas_.Resize(cycles.Drawing().CanvasWidth(), cycles.Drawing().CanvasHeight());
 }
 
 void CScreen::SwitchDrawGroup(bool on) {
@@ -440,6 +467,8 @@ void CScreen::StartStop() {
         updater_->Stop();
         startButton_->setText("START");
     } else {
+        // Started again within the X button's wait: the view stays.
+        pendingHide_->stop();
         running_ = true;
         startButton_->setText("STOP");
         updater_->Start();
@@ -456,10 +485,7 @@ void CScreen::OnCloseButton() {
     historyBox_->setChecked(false);
     OnHistoryClicked(false);
     // The updater's last cycle ends meanwhile; the window stays responsive.
-    QTimer::singleShot(kCloseWaitMs, this, [this] {
-        services_.clearBox();
-        hide();
-    });
+    pendingHide_->start();
 }
 
 void CScreen::closeEvent(QCloseEvent* event) {
@@ -472,7 +498,10 @@ void CScreen::closeEvent(QCloseEvent* event) {
     }
     historyBox_->setChecked(false);
     services_.clearBox();
-    QDialog::closeEvent(event);
+    // Hidden, not destroyed: the main window shows it again with its state. (A dialog's own close would
+    // ask reject(), which stays put so that Esc does not close the view.)
+    hide();
+    event->accept();
 }
 
 void CScreen::keyPressEvent(QKeyEvent* event) {
@@ -597,6 +626,8 @@ void CScreen::paintEvent(QPaintEvent*) {
 }
 
 void CScreen::showEvent(QShowEvent* event) {
+    // Shown again within the X button's wait: the view stays.
+    pendingHide_->stop();
     screenTick_->start();
     QDialog::showEvent(event);
 }
