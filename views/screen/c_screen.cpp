@@ -112,8 +112,23 @@ CScreen::CScreen(QWidget& owner, ViewServices services)
                                             "Image (*.jpg *.jpeg *.png *.bmp *.gif);;All files (*)");
     };
     BuildControls();
+    CreateTimers();
     Initialise();
     ConnectHandlers();
+}
+
+void CScreen::CreateTimers() {
+    pendingHide_ = new QTimer(this);
+    pendingHide_->setSingleShot(true);
+    pendingHide_->setInterval(kCloseWaitMs);
+    connect(pendingHide_, &QTimer::timeout, this, [this] {
+        services_.clearBox();
+        hide();
+    });
+
+    screenTick_ = new QTimer(this);
+    screenTick_->setInterval(ScreenTickMs(*this));
+    connect(screenTick_, &QTimer::timeout, this, &CScreen::ShowLatest);
 }
 
 CScreen::~CScreen() {
@@ -226,18 +241,6 @@ void CScreen::BuildControls() {
     closeButton_->setObjectName("closeButton");
     closeButton_->resize(23, 24);
     closeButton_->SetFaces(assets::kCloseUp, assets::kCloseDown);
-
-    pendingHide_ = new QTimer(this);
-    pendingHide_->setSingleShot(true);
-    pendingHide_->setInterval(kCloseWaitMs);
-    connect(pendingHide_, &QTimer::timeout, this, [this] {
-        services_.clearBox();
-        hide();
-    });
-
-    screenTick_ = new QTimer(this);
-    screenTick_->setInterval(ScreenTickMs(*this));
-    connect(screenTick_, &QTimer::timeout, this, &CScreen::ShowLatest);
 }
 
 void CScreen::Initialise() {

@@ -94,6 +94,7 @@ class CScreen final : public QDialog, public LiveView {
     };
 
     void BuildControls();
+    void CreateTimers();
     void Initialise();
     void ConnectHandlers();
     void ShowLatest();
