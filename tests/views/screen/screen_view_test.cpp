@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -435,8 +436,14 @@ class ScreenViewTest : public QObject {
         auto* view = window.findChild<CScreen*>("screenView");
         QVERIFY(view != nullptr);
         QVERIFY(view->isVisible());
-        // The scripted swipes draw yellow circles of finger 0 on the dark canvas.
-        QTRY_VERIFY_WITH_TIMEOUT(ShareOf(view->ShownCanvas(), QColor(255, 255, 0)) > 0.0005, 20000);
+        // The scripted swipes draw yellow circles of finger 0 on the dark canvas. The next stroke clears
+        // them, so the largest share seen counts, not the share at the moment the check ends.
+        double mostYellow = 0;
+        const auto yellowDrawn = [&mostYellow, view] {
+            mostYellow = std::max(mostYellow, ShareOf(view->ShownCanvas(), QColor(255, 255, 0)));
+            return mostYellow > 0.0005;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(yellowDrawn(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(view->PaintCount() > 3, 10000);
 
         main.ClickBox("screenBox");
