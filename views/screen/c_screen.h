@@ -94,11 +94,13 @@ class CScreen final : public QDialog, public LiveView {
     };
 
     void BuildControls();
+    void CreateTimers();
     void Initialise();
     void ConnectHandlers();
     void ShowLatest();
     void ShowZoomBar();
     void ChooseFunction(ScreenFunction function);
+    void RestoreBackground(ScreenCycles& cycles);
     void SwitchDrawGroup(bool on);
     void SwitchPictureGroup(bool on);
     void OnDrawMode(DrawMode mode);
@@ -128,6 +130,9 @@ class CScreen final : public QDialog, public LiveView {
     bool running_ = false;
     std::uint64_t paints_ = 0;
     QTimer* screenTick_ = nullptr;
+    // The X button's hide, after the updater's last cycle; cancelled when the view is shown or started
+    // again first.
+    QTimer* pendingHide_ = nullptr;
 
     QCheckBox* drawBox_ = nullptr;
     QRadioButton* dotRadio_ = nullptr;

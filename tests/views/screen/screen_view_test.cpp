@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -335,6 +336,98 @@ class ScreenViewTest : public QObject {
         QCOMPARE(CanvasPixel(139 + 60, 234 + 40), colours[2]);
     }
 
+    // A system close (Alt+F4) does what it says at once: the view stops, its History window goes, the
+    // main window's box is cleared and the view hides.
+    void aSystemCloseHidesTheView() {
+        Open();
+        Click("historyBox");
+        Click("startButton");
+        QVERIFY(view_->IsUpdating());
+        view_->close();
+        QVERIFY(!view_->isVisible());
+        QVERIFY(!view_->IsUpdating());
+        QVERIFY(view_->History() == nullptr);
+        QCOMPARE(bench_->boxClears, 1);
+        QCOMPARE(Find<QPushButton>("startButton")->text(), QString("START"));
+    }
+
+    // The main window asks the device for its line mode only while Draw and Line are both chosen.
+    void onlyDrawWithLineAsksForTheLineMode() {
+        Open();
+        Click("lineRadio");
+        QVERIFY(view_->WantsLineMode());
+        for (const char* other : {"buttonBox", "gestureBox", "pictureBox"}) {
+            Click(other);
+            QVERIFY2(!view_->WantsLineMode(), other);
+        }
+        // Draw brings the stored Line back.
+        Click("drawBox");
+        QVERIFY(view_->WantsLineMode());
+        Click("dotRadio");
+        QVERIFY(!view_->WantsLineMode());
+    }
+
+    // Auto Size restored from the settings takes the panel range from the start, not from its first click.
+    void autoSizeRestoredFromTheSettingsActsAtOnce() {
+        bench_->settings.WriteString(kNimbraSection, "AutoSize", "1");
+        Open();
+        QVERIFY(Find<QCheckBox>("autoSizeBox")->isChecked());
+        bench_->state.Modify([](AcquisitionData& data) {
+            data.screenSizeX = 1024;
+            data.screenSizeY = 600;
+        });
+        // A typed size re-sizes the canvas, from the panel range while Auto Size is on.
+        auto* x = Find<QLineEdit>("xField");
+        x->selectAll();
+        QTest::keyClicks(x, "500");
+        QTRY_COMPARE(view_->size(), QSize(1024 + 180, 600 + 250));
+    }
+
+    // A function switch starts from the window's background: the picture after switching from any
+    // other function is the picture after switching from Draw, with nothing of the function before
+    // left (the gesture picture above the canvas, the band Draw-off clears, the key faces).
+    void aFunctionSwitchLeavesNothingOfTheFunctionBefore() {
+        const std::vector<const char*> boxes{"drawBox", "buttonBox", "gestureBox", "pictureBox"};
+        const auto pictureAfter = [this](std::vector<const char*> clicks) {
+            Open();
+            for (const char* box : clicks) Click(box);
+            QImage picture = view_->ShownCanvas();
+            view_.reset();
+            return picture;
+        };
+        for (const char* to : boxes) {
+            const QImage fromDraw = pictureAfter({to});
+            for (const char* from : boxes) {
+                if (from == to) continue;
+                const std::string switched = std::string(from) + " to " + to;
+                QVERIFY2(pictureAfter({from, to}) == fromDraw, switched.c_str());
+            }
+        }
+    }
+
+    // The SCREEN box checked again (the view hidden and shown) or START pressed within the X button's
+    // wait keeps the view shown and its box checked: the pending hide is cancelled.
+    void showingOrStartingWithinTheCloseWaitKeepsTheView() {
+        for (const bool shownAgain : {true, false}) {
+            Open();
+            Click("startButton");
+            QTest::mouseClick(Find<QAbstractButton>("closeButton"), Qt::LeftButton);
+            if (shownAgain) {
+                view_->hide();
+                view_->show();
+            } else {
+                Click("startButton");
+                QVERIFY(view_->IsUpdating());
+            }
+            // Past the 100 ms wait: a hide still pending would have come by then.
+            QTest::qWait(300);
+            QVERIFY2(view_->isVisible(), shownAgain ? "shown again" : "started again");
+            QCOMPARE(bench_->boxClears, 0);
+            QCOMPARE(view_->IsUpdating(), !shownAgain);
+            view_.reset();
+        }
+    }
+
     void theMainWindowsScreenBoxDrawsTheSimulatedDevicesTouches() {
         testing::SimulatedMainWindow main(*bench_, ViewKind::Screen, MakeScreenView);
         QVERIFY(main.Run());
@@ -343,13 +436,30 @@ class ScreenViewTest : public QObject {
         auto* view = window.findChild<CScreen*>("screenView");
         QVERIFY(view != nullptr);
         QVERIFY(view->isVisible());
-        // The scripted swipes draw yellow circles of finger 0 on the dark canvas.
-        QTRY_VERIFY_WITH_TIMEOUT(ShareOf(view->ShownCanvas(), QColor(255, 255, 0)) > 0.0005, 20000);
+        // The scripted swipes draw yellow circles of finger 0 on the dark canvas. The next stroke clears
+        // them, so the largest share seen counts, not the share at the moment the check ends.
+        double mostYellow = 0;
+        const auto yellowDrawn = [&mostYellow, view] {
+            mostYellow = std::max(mostYellow, ShareOf(view->ShownCanvas(), QColor(255, 255, 0)));
+            return mostYellow > 0.0005;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(yellowDrawn(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(view->PaintCount() > 3, 10000);
 
         main.ClickBox("screenBox");
         QVERIFY(!view->isVisible());
         QVERIFY(!view->IsUpdating());
+
+        // A system close clears the box; checking it again shows and starts the same view.
+        auto* box = window.findChild<QCheckBox*>("screenBox");
+        main.ClickBox("screenBox");
+        QVERIFY(view->isVisible());
+        view->close();
+        QVERIFY(!view->isVisible());
+        QTRY_VERIFY(!box->isChecked());
+        main.ClickBox("screenBox");
+        QVERIFY(view->isVisible());
+        QVERIFY(view->IsUpdating());
         QVERIFY(main.Stop());
     }
 };
