@@ -91,7 +91,7 @@ void Demo_9::Initialise() {
     SelectSaved(*baudList_, settings.GetInt(kNimbraSection, "BaudRate", 6));
 
     flags.stopped = 1;
-    sixteenBitBox_->setChecked(settings.GetInt(kNimbraSection, "16Bit", 0) != 0);
+    sixteenBitBox_->setChecked(settings.GetInt(kNimbraSection, kSixteenBitKey, kSixteenBitWhenUnset) != 0);
     SelectSaved(*protocolList_, settings.GetInt(kNimbraSection, "protocolCombo", 0));
     flags.protocolMode = protocolList_->currentIndex();
 
@@ -146,7 +146,7 @@ void Demo_9::Initialise() {
     connect(runButton_, &QAbstractButton::clicked, this, &Demo_9::OnRunClicked);
     connect(pauseButton_, &QAbstractButton::clicked, this, [this] { controller_->OnPause(); });
     connect(sixteenBitBox_, &QCheckBox::clicked, this, [this](bool checked) {
-        services_.settings.WriteString(kNimbraSection, "16Bit", checked ? "1" : "0");
+        services_.settings.WriteString(kNimbraSection, kSixteenBitKey, checked ? "1" : "0");
     });
     connect(timerBox_, &QCheckBox::clicked, this, [this](bool checked) {
         timerEdit_->setEnabled(checked);

@@ -9,6 +9,11 @@ namespace nimbra {
 inline constexpr std::string_view kNimbraSection = "NIMBRA";
 inline constexpr std::string_view kNimtraSection = "NIMTRA";
 
+// The main window's sample-width box, which the views read afresh on every cycle. Without the key the box
+// shows unchecked, and every view reads the values as that box shows them.
+inline constexpr std::string_view kSixteenBitKey = "16Bit";
+inline constexpr int kSixteenBitWhenUnset = 0;
+
 // $NIMBRA_INI when set and not empty, else quorba/nimbra.ini in the user's configuration folder
 // ($XDG_CONFIG_HOME, or ~/.config when that is unset, empty or relative). The folder is not created here;
 // the first write creates it.

@@ -62,7 +62,8 @@ void ArrayRefresher::Cycle(bool readReplies) {
     if (readReplies) {
         // Read before taking the analysis lock: the settings file and the reply have locks of their own.
         std::string reply = sources_.replies.ReplyText();
-        const bool sixteenBit = sources_.settings.GetInt(kNimbraSection, "16Bit", 1) != 0;
+        const bool sixteenBit =
+            sources_.settings.GetInt(kNimbraSection, kSixteenBitKey, kSixteenBitWhenUnset) != 0;
         const ArrayGeometry geometry =
             sources_.state.Read([](const AcquisitionData& data) { return data.geometry; });
         std::lock_guard lock(mutex_);

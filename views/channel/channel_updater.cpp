@@ -15,10 +15,6 @@ namespace {
 // Cells a pass can read: 32 channels of two cells.
 constexpr int kCellsRead = 2 * kChannelCount;
 
-// With no "16Bit" key the main window shows its box unchecked, so the values are read as 8-bit here too:
-// what the box shows is what the bars show.
-constexpr int kSixteenBitWhenUnset = 0;
-
 }  // namespace
 
 ChannelUpdater::ChannelUpdater(ChannelSources sources) : sources_(sources) {
@@ -82,7 +78,7 @@ void ChannelUpdater::Run() {
 
 void ChannelUpdater::Pass() {
     const ChannelOptions options{
-        .wide = sources_.settings.GetInt(kNimbraSection, "16Bit", kSixteenBitWhenUnset) != 0,
+        .wide = sources_.settings.GetInt(kNimbraSection, kSixteenBitKey, kSixteenBitWhenUnset) != 0,
         .showHex = showHex_.load(),
         .delta = delta_.load()};
     sources_.state.Read([this](const AcquisitionData& data) {

@@ -85,6 +85,19 @@ TEST_F(RefresherFixture, ReadsTheBridgeRepliesInTheI2cModes) {
     EXPECT_EQ(snapshot.display[0], 300);
 }
 
+// A fresh machine has no "16Bit" key and the main window shows the box unchecked: the replies are read as
+// 8-bit values then, two characters a value.
+TEST_F(RefresherFixture, WithoutASixteenBitKeyTheRepliesAreReadAsTheUncheckedBoxSays) {
+    Reply("$00012CFFFF#OK");
+    protocolMode = 1;
+    ArrayRefresher refresher(Sources(), {});
+    refresher.Start();
+    ArraySnapshot snapshot;
+    ASSERT_TRUE(WaitUntil([&] { return refresher.TakeSnapshot(snapshot) && snapshot.display[1] == 44; }));
+    EXPECT_EQ(snapshot.display[0], 1);
+    refresher.Stop();
+}
+
 // A START right after a STOP waits for the old thread's last cycle: the cycles come from one thread
 // after another, never from two in turn.
 TEST_F(RefresherFixture, StartRightAfterStopNeverLeavesTwoThreads) {
