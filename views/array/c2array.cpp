@@ -17,6 +17,7 @@
 
 #include "assets/view_backgrounds.h"
 #include "settings/settings_location.h"
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 #include "ui/frameless_window.h"
 #include "views/array/array_grid.h"
@@ -144,11 +145,7 @@ void C2Array::BuildControls() {
         return widget;
     };
     const auto button = [this](const QString& text, const char* name, QRect geometry) {
-        auto* widget = new QPushButton(text, this);
-        widget->setObjectName(name);
-        widget->setGeometry(geometry);
-        widget->setAutoDefault(false);
-        return widget;
+        return AddDialogButton(*this, text, name, geometry);
     };
 
     label("Min            Max", SmallDialogRect(27, 16, 50, 8));

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "assets/fonts.h"
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 #include "ui/frameless_window.h"
 #include "views/channel/c_data_dlg.h"
@@ -63,11 +64,7 @@ void CDataDlg::BuildControls() {
         return widget;
     };
     const auto button = [this](const QString& text, const char* name, QRect geometry) {
-        auto* widget = new QPushButton(text, this);
-        widget->setObjectName(name);
-        widget->setGeometry(geometry);
-        widget->setAutoDefault(false);
-        return widget;
+        return AddDialogButton(*this, text, name, geometry);
     };
     const auto group = [this](const QString& title, QRect geometry, const char* titleBackground) {
         auto* widget = new QGroupBox(title, this);

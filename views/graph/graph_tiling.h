@@ -4,18 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/screen_rect.h"
+
 namespace nimbra {
 
 inline constexpr int kGraphChannels = 32;
 
-struct TileRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    int Right() const { return x + width; }
-    int Bottom() const { return y + height; }
-};
+// A graph window's place on the screen, relative to the screen's top-left corner.
+using TileRect = ScreenRect;
 
 // Where the desktop's panel (task bar) sits, told from the screen's whole area and its work area, in
 // coordinates relative to the screen's top-left corner. The first of left, right, bottom, top that has
@@ -28,15 +24,6 @@ struct TaskBarPlacement {
     int bottom = 0;           // the panel's bottom edge, which a new window's bottom is compared with
 };
 TaskBarPlacement TaskBarFromWorkArea(const TileRect& screen, const TileRect& workArea);
-
-// The border a window manager draws around a window: title bar and edges, in pixels.
-struct FrameMargins {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    bool operator==(const FrameMargins&) const = default;
-};
 
 // The client rectangle of a window whose outer frame, with these margins, fills the tile exactly; at
 // least 1 × 1 pixel when the margins leave no room.

@@ -11,6 +11,7 @@
 
 #include "assets/face_numbers.h"
 #include "settings/settings_location.h"
+#include "ui/dialog_button.h"
 #include "ui/face_button.h"
 #include "views/array/array_analysis.h"
 #include "views/screen/c_screen.h"
@@ -70,11 +71,7 @@ void CScreen::BuildControls() {
         return widget;
     };
     const auto button = [this](const QString& text, const char* name, QRect geometry) {
-        auto* widget = new QPushButton(text, this);
-        widget->setObjectName(name);
-        widget->setGeometry(geometry);
-        widget->setAutoDefault(false);
-        return widget;
+        return AddDialogButton(*this, text, name, geometry);
     };
 
     group(" Data ", "dataGroup", {10, 8, 430, 124});

@@ -10,11 +10,7 @@
 
 namespace nimbra {
 
-// Looked up by GoogleTest's comparisons and printing through the type's namespace.
-bool operator==(const TileRect& a, const TileRect& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
+// Looked up by GoogleTest's printing through the type's namespace.
 void PrintTo(const TileRect& r, std::ostream* out) {
     *out << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
 }

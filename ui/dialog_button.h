@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QPushButton>
+#include <QRect>
+#include <QString>
+
+namespace nimbra {
+
+// A push button of a view's control panel at a fixed place. It never turns into the default button when
+// it takes the focus, so Enter in an edit does not press the last button clicked.
+QPushButton* AddDialogButton(QWidget& parent, const QString& text, const char* objectName, QRect geometry);
+
+}  // namespace nimbra
