@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 namespace nimbra {
 namespace {
@@ -66,10 +68,9 @@ LabelValues ValuesOfLabels(double yMin, double yMax) {
     return {yMax, yCentre, yMin, upperQuarter, lowerEighth, lowerQuarter};
 }
 
-int LeftMargin(const ChartStyle& style, const std::vector<std::string>& texts, const LabelWidth& labelWidth) {
+int LeftMargin(const ChartStyle& style, const std::array<int, 6>& widths) {
     int margin = style.marginLeft;
-    if (!labelWidth) return margin;
-    for (const std::string& text : texts) margin = std::max(margin, labelWidth(text) + kLabelGap);
+    for (const int width : widths) margin = std::max(margin, width + kLabelGap);
     return margin;
 }
 
@@ -83,12 +84,16 @@ ChartLayout LayoutChart(const ChartStyle& style, int clientWidth, int clientHeig
     const double yMin = series.yMin;
     const LabelValues values = ValuesOfLabels(yMin, yMax);
     const bool plain = series.lastNonNegative;
-    const std::vector<std::string> texts = {
+    std::array<std::string, 6> texts = {
         LabelText(values.yMax, plain),        LabelText(values.yCentre, plain),
         LabelText(values.yMin, plain),        LabelText(values.upperQuarter, plain),
         LabelText(values.lowerEighth, plain), LabelText(values.lowerQuarter, plain)};
+    std::array<int, 6> widths;
+    widths.fill(-1);
+    if (labelWidth)
+        for (std::size_t i = 0; i < texts.size(); ++i) widths[i] = labelWidth(texts[i]);
     const ChartRect& plot = layout.plot =
-        PlotRect(style, LeftMargin(style, texts, labelWidth), clientWidth, clientHeight);
+        PlotRect(style, LeftMargin(style, widths), clientWidth, clientHeight);
 
     layout.xRange = XRange(style, series.points.size());
     layout.xScale = layout.xRange > 0 ? plot.Width() / layout.xRange : 0;
@@ -108,7 +113,8 @@ ChartLayout LayoutChart(const ChartStyle& style, int clientWidth, int clientHeig
         eighthAboveBottom, (q3 + centre) / 2};
 
     const std::array<int, 6> labelLines = {plot.top, centre, plot.bottom, q1, eighthAboveBottom, q3};
-    for (std::size_t i = 0; i < labelLines.size(); ++i) layout.labels.push_back({texts[i], labelLines[i]});
+    for (std::size_t i = 0; i < labelLines.size(); ++i)
+        layout.labels.push_back({std::move(texts[i]), labelLines[i], widths[i]});
 
     layout.points.reserve(series.points.size());
     for (std::size_t i = 0; i < series.points.size(); ++i) {

@@ -37,6 +37,7 @@ struct ChartRect {
 struct ChartLabel {
     std::string text;  // "%.2f" of the value, or "-%.2f" when the newest value was negative
     int lineY = 0;     // the grid line it is centred on
+    int width = -1;    // in pixels, when the layout was given the labels' widths
 };
 
 struct ChartPixel {

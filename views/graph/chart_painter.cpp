@@ -32,7 +32,7 @@ void DrawLabels(QPainter& painter, const ChartLayout& layout, const QFont& font)
     const QFontMetrics metrics(font);
     for (const ChartLabel& label : layout.labels) {
         const QString text = QString::fromStdString(label.text);
-        const int width = metrics.horizontalAdvance(text);
+        const int width = label.width >= 0 ? label.width : metrics.horizontalAdvance(text);
         DrawBoxedText(painter, metrics, text, width, layout.plot.left - kLabelGap - width,
                       label.lineY - metrics.height() / 2);
     }
