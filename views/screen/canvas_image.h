@@ -123,7 +123,8 @@ class CanvasImage final : public TouchCanvas {
 
     // Held while the picture is painted or read. A frame is painted only once it is whole, so the
     // window's paint waits for the painting of a frame, never for a cycle that is still building one.
-    // Recursive: `resized` may run on the window's thread, within a paint, and read the picture.
+    // Recursive: `resized`, called while a Resize is painted, may run on the window's thread and read
+    // the picture's size.
     mutable std::recursive_mutex pictureMutex_;
     QImage image_;
     std::unique_ptr<QPainter> painter_;
