@@ -1,6 +1,7 @@
 #include "views/screen/canvas_image.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "views/array/rgb_qcolor.h"
 
@@ -24,6 +25,34 @@ QSize WindowSizeFor(int width, int height, QSize largest) {
             std::clamp(height + kWindowExtraHeight, 1, largest.height())};
 }
 
+// A pen drawn this much wider than it needs to reach every pixel surely covers all of them, whatever
+// the corners its outline is drawn with: curves and joins are drawn as polygons inside the true outline.
+constexpr double kCoverSafety = 1.15;
+constexpr double kCoverMarginPixels = 2;
+
+// How far the farthest point of the picture lies from the segment (x1, y1)-(x2, y2): the distance to a
+// segment is convex, so it is largest at one of the picture's corners.
+double FarthestPointFrom(QSize picture, double x1, double y1, double x2, double y2) {
+    const double dx = x2 - x1;
+    const double dy = y2 - y1;
+    const double lengthSquared = dx * dx + dy * dy;
+    double farthest = 0;
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, std::pair{double(picture.width()), 0.0},
+                               std::pair{0.0, double(picture.height())},
+                               std::pair{double(picture.width()), double(picture.height())}}) {
+        const double along =
+            lengthSquared > 0 ? std::clamp(((x - x1) * dx + (y - y1) * dy) / lengthSquared, 0.0, 1.0) : 0.0;
+        farthest = std::max(farthest, std::hypot(x - (x1 + along * dx), y - (y1 + along * dy)));
+    }
+    return farthest;
+}
+
+// Whether a pen of this width, drawn at `reach` from the farthest point of the picture, paints all
+// of it.
+bool PenCoversPicture(int penWidth, double reach) {
+    return penWidth / 2.0 >= kCoverSafety * reach + kCoverMarginPixels;
+}
+
 void DrawEllipseAt(QPainter& painter, int left, int top, int right, int bottom, int penWidth, Rgb pen,
                    Rgb fill, bool hollow) {
     painter.setPen(QPen(ToQColor(pen), std::max(penWidth, 0)));
@@ -36,6 +65,16 @@ void DrawEllipseAt(QPainter& painter, int left, int top, int right, int bottom, 
 QSize CanvasImage::LargestWindowFor(QSize screens) {
     return {std::max(std::max(screens.width(), 0) + kWindowExtraWidth, kSmallestBoundSide),
             std::max(std::max(screens.height(), 0) + kWindowExtraHeight, kSmallestBoundSide)};
+}
+
+bool CanvasImage::CoversPicture(const Call& call, QSize picture) {
+    // Only lines: a painter draws an ellipse's pen far wider than the ellipse as no ring at all.
+    if (call.kind != Call::Kind::Line) return false;
+    const int penWidth = std::max(call.width, 1);
+    // No point of the picture is nearer than half its longer side to all of it: most pens are told
+    // apart without measuring.
+    return PenCoversPicture(penWidth, std::max(picture.width(), picture.height()) / 2.0) &&
+           PenCoversPicture(penWidth, FarthestPointFrom(picture, call.a, call.b, call.c, call.d));
 }
 
 CanvasImage::CanvasImage(std::function<void(int, int)> resized, std::function<QImage(QSize)> background,
@@ -52,7 +91,7 @@ CanvasImage::~CanvasImage() {
 }
 
 void CanvasImage::BeginFrame() {
-    mutex_.lock();
+    frameMutex_.lock();
     if (frameDepth_++ == 0) frame_.clear();
 }
 
@@ -62,22 +101,43 @@ void CanvasImage::EndFrame() {
         if (frame_ == lastFrame_) {
             ++framesRepeated_;
         } else {
-            for (const Call& call : frame_) Paint(call);
+            {
+                std::lock_guard picture(pictureMutex_);
+                PaintFrame(frame_);
+            }
             ++framesPainted_;
             std::swap(frame_, lastFrame_);
         }
     }
-    mutex_.unlock();
+    frameMutex_.unlock();
+}
+
+void CanvasImage::PaintFrame(const std::vector<Call>& calls) {
+    // A call that paints all of the picture hides what came before it, but for the sizes the picture
+    // takes on the way.
+    QSize size = image_.size();
+    std::size_t firstShown = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].kind == Call::Kind::Resize) {
+            size = WindowSizeFor(std::max(calls[i].a, 0), std::max(calls[i].b, 0), largestWindow_);
+        } else if (CoversPicture(calls[i], size)) {
+            firstShown = i;
+        }
+    }
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (i >= firstShown || calls[i].kind == Call::Kind::Resize) Paint(calls[i]);
+    }
 }
 
 void CanvasImage::Take(const Call& call) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard frame(frameMutex_);
     if (frameDepth_ > 0) {
         frame_.push_back(call);
         return;
     }
     // A call outside any frame changes the picture: the next frame is painted whatever it holds.
     lastFrame_.clear();
+    std::lock_guard picture(pictureMutex_);
     Paint(call);
 }
 
@@ -139,7 +199,8 @@ void CanvasImage::Text(int x, int y, const std::string& text, Rgb colour) {
 }
 
 void CanvasImage::SetPicture(int picture, QImage image) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard frame(frameMutex_);
+    std::lock_guard lock(pictureMutex_);
     if (image.isNull()) {
         pictures_.erase(picture);
     } else {
@@ -176,6 +237,10 @@ void CanvasImage::Paint(const Call& call) {
         case Call::Kind::Line: {
             QPainter& painter = Painter();
             const int penWidth = std::max(call.width, 1);
+            if (CoversPicture(call, image_.size())) {
+                painter.fillRect(image_.rect(), ToQColor(call.pen));
+                return;
+            }
             if (call.a == call.c && call.b == call.d) {
                 // A pen's round ends make a dot of its width; a line of no length draws no ends here.
                 painter.setPen(Qt::NoPen);
@@ -276,28 +341,26 @@ void CanvasImage::PaintResize(int width, int height) {
 }
 
 void CanvasImage::DrawOnto(QPainter& painter) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(pictureMutex_);
     painter.drawImage(0, 0, image_);
 }
 
 QImage CanvasImage::Picture() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(pictureMutex_);
     return image_.copy();
 }
 
 QSize CanvasImage::WindowSize() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(pictureMutex_);
     return image_.size();
 }
 
 std::uint64_t CanvasImage::FramesPainted() const {
-    std::lock_guard lock(mutex_);
-    return framesPainted_;
+    return framesPainted_.load();
 }
 
 std::uint64_t CanvasImage::FramesRepeated() const {
-    std::lock_guard lock(mutex_);
-    return framesRepeated_;
+    return framesRepeated_.load();
 }
 
 }  // namespace nimbra

@@ -57,8 +57,8 @@ class CanvasImage final : public TouchCanvas {
     // Something was drawn since the last call: the window must repaint all of the picture. A paint of
     // part of the window (a control repainting its box) does not count as showing the change.
     bool TakeChanges() { return changed_.exchange(false); }
-    // Draws the picture at the top-left corner; a frame being drawn is finished first, so that the
-    // window never shows half of one.
+    // Draws the picture at the top-left corner. The picture only ever holds whole frames: this waits
+    // while a finished frame is painted into it, not while a frame is being drawn.
     void DrawOnto(QPainter& painter);
     // A copy of the picture as it is now.
     QImage Picture() const;
@@ -97,7 +97,13 @@ class CanvasImage final : public TouchCanvas {
         friend bool operator==(const Call&, const Call&) = default;
     };
 
+    // Whether the call is a line that paints all of a picture of this size in one colour: a pen far
+    // wider than the window costs time with its width (a 2^20-pixel one milliseconds per line) while
+    // it paints the same pixels as a fill of the picture, which it is painted as.
+    static bool CoversPicture(const Call& call, QSize picture);
     void Take(const Call& call);
+    // The frame's calls; those that a later call paints over entirely are left out.
+    void PaintFrame(const std::vector<Call>& calls);
     void Paint(const Call& call);
     void PaintResize(int width, int height);
     void PaintEllipse(QPainter& painter, const Call& call);
@@ -106,22 +112,32 @@ class CanvasImage final : public TouchCanvas {
 
     std::function<void(int, int)> resized_;
     const QSize largestWindow_;
-    // Recursive: a frame's calls lock it again inside the frame's own lock.
-    mutable std::recursive_mutex mutex_;
+
+    // Held by the drawing thread from a frame's first call to its end, and by a call outside any
+    // frame: frames are built one at a time. Recursive: a frame's calls lock it again. Taken before
+    // pictureMutex_, never after it.
+    mutable std::recursive_mutex frameMutex_;
+    int frameDepth_ = 0;
+    std::vector<Call> frame_;
+    std::vector<Call> lastFrame_;
+
+    // Held while the picture is painted or read. A frame is painted only once it is whole, so the
+    // window's paint waits for the painting of a frame, never for a cycle that is still building one.
+    // Recursive: `resized`, called while a Resize is painted, may run on the window's thread and read
+    // the picture's size.
+    mutable std::recursive_mutex pictureMutex_;
     QImage image_;
     std::unique_ptr<QPainter> painter_;
     std::function<QImage(QSize)> background_;
     QImage backgroundForSize_;
-    std::atomic<bool> changed_{true};
-    int frameDepth_ = 0;
-    std::vector<Call> frame_;
-    std::vector<Call> lastFrame_;
     // Small ellipses drawn once and then copied: the history's markers repeat a few shapes thousands of
     // times, and copying a drawn one is many times cheaper than drawing it again.
     std::map<std::tuple<int, int, int, std::uint32_t, std::uint32_t, bool>, QImage> sprites_;
     std::map<int, QImage> pictures_;
-    std::uint64_t framesPainted_ = 0;
-    std::uint64_t framesRepeated_ = 0;
+
+    std::atomic<bool> changed_{true};
+    std::atomic<std::uint64_t> framesPainted_{0};
+    std::atomic<std::uint64_t> framesRepeated_{0};
 };
 
 }  // namespace nimbra

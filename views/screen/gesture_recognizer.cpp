@@ -190,6 +190,8 @@ void GestureRecognizer::Reset() {
 }
 
 std::string GestureRecognizer::GestureName() const {
+    // With nothing logged, the touch at hand is the first thing to log, and a touch starts with its entry.
+    if (loggedGesture_ == gesture::kNone) return std::string(gesture::Name(gesture::kEnterFirst));
     return std::string(gesture::Name(loggedGesture_));
 }
 

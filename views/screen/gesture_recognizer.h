@@ -82,7 +82,8 @@ class GestureRecognizer {
     // stopped. The last logged gesture, the anchor and the tap positions stay.
     void Reset();
 
-    // The name of the last logged gesture; "NONE" while none is.
+    // The name of the last logged gesture, the EVENT of a touching cycle; "ENTER-1st" while none is
+    // (nothing logged yet, or NONE logged last).
     std::string GestureName() const;
 
   private:

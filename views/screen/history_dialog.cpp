@@ -218,8 +218,10 @@ void CHistoryDlg::AddRecord(const HistoryRecord& record) {
     bool scheduleShowing = false;
     {
         std::lock_guard lock(pendingMutex_);
-        // Written under the list's lock, so the file and the list take the records in the same order.
-        if (auto failure = file_.Append(record)) writeFailure_ = std::move(failure);
+        // Kept under the list's lock, so the file and the list take the records in the same order. The
+        // file is written with the list's next batch, on the window's thread: the screen view hands
+        // records over under a lock its window waits on.
+        file_.Append(record);
         pending_.push_back(record);
         scheduleShowing = !std::exchange(showingScheduled_, true);
     }
@@ -247,7 +249,7 @@ void CHistoryDlg::keyPressEvent(QKeyEvent* event) {
 
 void CHistoryDlg::OnToFileClicked(bool checked) {
     if (!checked) {
-        file_.Close();
+        if (auto failure = file_.Close()) ReportFileProblem(*failure);
         return;
     }
     if (file_.IsOpen()) return;
@@ -276,18 +278,16 @@ void CHistoryDlg::OnExit() {
 
 void CHistoryDlg::ShowPending() {
     std::vector<HistoryRecord> batch;
-    std::optional<std::string> writeFailure;
     {
         std::lock_guard lock(pendingMutex_);
         batch.swap(pending_);
-        writeFailure = std::exchange(writeFailure_, std::nullopt);
         showingScheduled_ = false;
     }
     model_->Add(std::move(batch));
-    if (writeFailure) {
+    if (auto failure = file_.Flush()) {
         // The failed file is closed; a file opened since then keeps the box checked.
         toFileBox_->setChecked(file_.IsOpen());
-        ReportFileProblem(*writeFailure);
+        ReportFileProblem(*failure);
     }
 }
 

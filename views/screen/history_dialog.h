@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +19,8 @@ namespace nimbra {
 class HistoryTableModel;
 
 // The History window: the screen view's records as a list, latest TIME on top, and on request in a
-// tab-separated file. Records may come from any thread; the file gets each at once, in the order
-// received, and the list shows them in batches, at most at the screen's rate. Hiding the window keeps
+// tab-separated file. Records may come from any thread; the list and the file get them in the order
+// received, in batches, at most at the screen's rate. Hiding the window keeps
 // the list, the file and its open state; the owner stops handing records before it destroys the window.
 class CHistoryDlg final : public QDialog, public HistorySink {
     Q_OBJECT
@@ -58,7 +57,6 @@ class CHistoryDlg final : public QDialog, public HistorySink {
     std::mutex pendingMutex_;
     std::vector<HistoryRecord> pending_;
     bool showingScheduled_ = false;
-    std::optional<std::string> writeFailure_;
 
     HistoryTableModel* model_ = nullptr;
     QTableView* list_ = nullptr;

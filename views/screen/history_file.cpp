@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace nimbra {
 
@@ -17,13 +18,27 @@ std::string ErrorText(int error) {
     return ::strerror_r(error, buffer.data(), buffer.size());
 }
 
+// Writes all of text; the reason otherwise.
+std::optional<std::string> WriteAll(int descriptor, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(descriptor, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return ErrorText(errno);
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::string HistoryFileName(const std::tm& localTime) {
+std::string HistoryFileName(const std::tm& localTime, int copy) {
     std::array<char, 64> name{};
-    const std::size_t length =
-        std::strftime(name.data(), name.size(), "History[%y%m%d_%H%M%S].csv", &localTime);
-    return {name.data(), length};
+    const std::size_t length = std::strftime(name.data(), name.size(), "History[%y%m%d_%H%M%S]", &localTime);
+    std::string text(name.data(), length);
+    if (copy > 1) text += "-" + std::to_string(copy);
+    return text + ".csv";
 }
 
 std::string HistoryFileLine(const HistoryRecord& record) {
@@ -38,27 +53,54 @@ std::string HistoryFileLine(const HistoryRecord& record) {
 }
 
 HistoryFile::~HistoryFile() {
+    std::lock_guard write(writeMutex_);
+    FlushLocked();
     CloseLocked();
 }
 
 std::optional<std::string> HistoryFile::Open(const std::filesystem::path& folder, const std::tm& localTime) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard write(writeMutex_);
+    // The last lines of the file being closed that could not be written are told by the next Flush().
+    untoldFailure_ = FlushLocked();
     CloseLocked();
-    path_ = folder / HistoryFileName(localTime);
-    descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor_ < 0) {
-        return "The history file " + path_.string() + " could not be created: " + ErrorText(errno) + ".";
+
+    std::filesystem::path path;
+    int descriptor = -1;
+    int error = EEXIST;
+    // O_EXCL: a file of the name, whoever made it and whatever it is (a symlink too), is left alone.
+    for (int copy = 1; copy <= kMostCopies && error == EEXIST; ++copy) {
+        path = folder / HistoryFileName(localTime, copy);
+        descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        error = descriptor < 0 ? errno : 0;
     }
-    if (auto failure = WriteLocked(kHistoryFileHeader)) {
-        CloseLocked();
-        return "The history file " + path_.string() + " could not be written: " + *failure + ".";
+    {
+        std::lock_guard lock(mutex_);
+        path_ = path;
     }
+    if (descriptor < 0) {
+        if (error == EEXIST) {
+            return "The history file " + (folder / HistoryFileName(localTime)).string() +
+                   " could not be created: that name and the next " + std::to_string(kMostCopies - 1) +
+                   " are taken.";
+        }
+        return "The history file " + path.string() + " could not be created: " + ErrorText(error) + ".";
+    }
+    if (auto failure = WriteAll(descriptor, kHistoryFileHeader)) {
+        ::close(descriptor);
+        // Made a moment ago by this call and holding no record: nothing of the user's is lost.
+        ::unlink(path.c_str());
+        return "The history file " + path.string() + " could not be written: " + *failure + ".";
+    }
+    std::lock_guard lock(mutex_);
+    descriptor_ = descriptor;
     return std::nullopt;
 }
 
-void HistoryFile::Close() {
-    std::lock_guard lock(mutex_);
+std::optional<std::string> HistoryFile::Close() {
+    std::lock_guard write(writeMutex_);
+    std::optional<std::string> failure = FlushLocked();
     CloseLocked();
+    return failure;
 }
 
 bool HistoryFile::IsOpen() const {
@@ -71,34 +113,45 @@ std::filesystem::path HistoryFile::Path() const {
     return path_;
 }
 
-std::optional<std::string> HistoryFile::Append(const HistoryRecord& record) {
-    const std::string line = HistoryFileLine(record);
+void HistoryFile::Append(const HistoryRecord& record) {
+    std::string line = HistoryFileLine(record);
     std::lock_guard lock(mutex_);
-    if (descriptor_ < 0) return std::nullopt;
-    if (auto failure = WriteLocked(line)) {
-        CloseLocked();
-        return "Writing to the history file " + path_.string() + " failed: " + *failure +
-               ". The file is closed.";
+    if (descriptor_ < 0) return;
+    kept_ += line;
+}
+
+std::optional<std::string> HistoryFile::Flush() {
+    std::lock_guard write(writeMutex_);
+    return FlushLocked();
+}
+
+std::optional<std::string> HistoryFile::FlushLocked() {
+    std::optional<std::string> failure = std::exchange(untoldFailure_, std::nullopt);
+    std::string lines;
+    int descriptor = -1;
+    std::filesystem::path path;
+    {
+        std::lock_guard lock(mutex_);
+        lines.swap(kept_);
+        descriptor = descriptor_;
+        path = path_;
     }
-    return std::nullopt;
+    if (descriptor < 0 || lines.empty()) return failure;
+    // Only this thread writes, opens or closes now; Append() goes on keeping lines meanwhile.
+    if (auto writeFailure = WriteAll(descriptor, lines)) {
+        CloseLocked();
+        return (failure ? *failure + " " : std::string()) + "Writing to the history file " + path.string() +
+               " failed: " + *writeFailure + ". The file is closed.";
+    }
+    return failure;
 }
 
 void HistoryFile::CloseLocked() {
+    std::lock_guard lock(mutex_);
+    kept_.clear();
     if (descriptor_ < 0) return;
     ::close(descriptor_);
     descriptor_ = -1;
-}
-
-std::optional<std::string> HistoryFile::WriteLocked(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(descriptor_, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return ErrorText(errno);
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return std::nullopt;
 }
 
 }  // namespace nimbra

@@ -98,6 +98,7 @@ ScreenCycles::ScreenCycles(ScreenCycleSources sources)
     : sources_(std::move(sources)), drawing_(sources_.canvas, sources_.functions) {}
 
 void ScreenCycles::UpdateFromReply(std::string_view replyText) {
+    keyCycle_ = false;
     replyText = replyText.substr(0, replyText.find('\0'));
     if (replyText.empty()) return;
     const std::string_view payload = PayloadAt(replyText, replyText.front() == '$' ? 3 : 2);
@@ -190,8 +191,10 @@ void ScreenCycles::UpdateFromReply(std::string_view replyText) {
 
     if (function == ScreenFunction::Button) {
         const int key = sources_.functions.LightKey(p0.x, p0.y);
-        // The key stays lit for 300 ms by itself: the cycle goes on at once instead of waiting.
+        // The key stays lit for 300 ms by itself: the cycle goes on at once, and the updater waits
+        // before the next one instead.
         sources_.functions.LightKey(0, 0);
+        keyCycle_ = true;
         record_.event += KeyText(key, " - NONE KEY", " KEY");
         fields_.status = coordinates;
     } else if (function == ScreenFunction::Picture) {
@@ -217,6 +220,7 @@ void ScreenCycles::UpdateFromReply(std::string_view replyText) {
 }
 
 void ScreenCycles::UpdateFromFrames() {
+    keyCycle_ = false;
     const bool drawsHistory = choices_.Draws();
     const bool historyEmptied = sources_.state.Read([this, drawsHistory](const AcquisitionData& data) {
         frames_.current = data.currentTouch;
@@ -282,9 +286,11 @@ void ScreenCycles::UpdateFromFrames() {
         int key = ScreenFunctions::kNoKey;
         if (count > 0) {
             key = sources_.functions.LightKey(p0.x, p0.y);
-            // The key stays lit for 300 ms by itself: the cycle goes on at once instead of waiting.
+            // The key stays lit for 300 ms by itself: the cycle goes on at once, and the updater waits
+            // before the next one instead.
             sources_.functions.LightKey(0, 0);
         }
+        keyCycle_ = true;
         record_.event += KeyText(key, " - none key", " key");
     } else {
         record_.state = "Picture";

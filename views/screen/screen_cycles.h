@@ -70,6 +70,9 @@ class ScreenCycles {
     const TouchDrawing& Drawing() const { return drawing_; }
     // A cycle saw a touch, and the release step or the Mouse clear has not run since.
     bool TouchSeen() const { return touchSeen_; }
+    // The last cycle looked up a key (Button, a finger down): the key stays lit for 300 ms and the
+    // next cycle waits for the key panel's pace.
+    bool KeyCycle() const { return keyCycle_; }
 
   private:
     ScreenCycleSources sources_;
@@ -78,6 +81,7 @@ class ScreenCycles {
     ScreenFields fields_;
     HistoryRecord record_;
     bool touchSeen_ = false;
+    bool keyCycle_ = false;
     TouchFrames frames_;
 };
 

@@ -7,8 +7,12 @@
 namespace nimbra {
 
 ScreenUpdater::ScreenUpdater(ScreenCycleSources sources, const ReplyAssembler& replies,
-                             const std::atomic<int>& protocolMode)
-    : sources_(sources), replies_(replies), protocolMode_(protocolMode), cycles_(std::move(sources)) {}
+                             const std::atomic<int>& protocolMode, CycleClock* clock)
+    : sources_(sources),
+      replies_(replies),
+      protocolMode_(protocolMode),
+      cycles_(std::move(sources)),
+      clock_(clock != nullptr ? *clock : ownClock_) {}
 
 ScreenUpdater::~ScreenUpdater() {
     Stop();
@@ -46,26 +50,32 @@ void ScreenUpdater::Run(bool readReplies) {
         FrameGuard frame(sources_.canvas);
         cycles_.ResizeCanvas();
     }
+    const std::function<bool()> stopped = [this] { return !running_; };
     while (running_) {
-        Cycle(readReplies);
+        const std::chrono::milliseconds pause = Cycle(readReplies);
+        // Waiting holds none of the cycles' state: the window's changes and paints go on meanwhile.
         std::unique_lock lock(wakeMutex_);
-        wake_.wait_for(lock, std::chrono::milliseconds(kCyclePauseMs), [this] { return !running_; });
+        clock_.Wait(wake_, lock, pause, stopped);
     }
 }
 
-void ScreenUpdater::Cycle(bool readReplies) {
+std::chrono::milliseconds ScreenUpdater::Cycle(bool readReplies) {
+    bool keyCycle = false;
     if (readReplies) {
         // Read before taking the cycles' lock: the reply has a lock of its own.
         const std::string reply = replies_.ReplyText();
         std::lock_guard lock(mutex_);
         FrameGuard frame(sources_.canvas);
         cycles_.UpdateFromReply(reply);
+        keyCycle = cycles_.KeyCycle();
     } else {
         std::lock_guard lock(mutex_);
         FrameGuard frame(sources_.canvas);
         cycles_.UpdateFromFrames();
+        keyCycle = cycles_.KeyCycle();
     }
     ++cycleCount_;
+    return keyCycle ? kKeyCyclePause : kCyclePause;
 }
 
 }  // namespace nimbra

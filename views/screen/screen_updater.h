@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -11,6 +13,17 @@
 #include "views/screen/screen_fields.h"
 
 namespace nimbra {
+
+// How the screen view's updater passes the time between two cycles. Tests give a clock of their own.
+class CycleClock {
+  public:
+    virtual ~CycleClock() = default;
+    // Waits on `wake`, with `lock` held, until `pause` has passed or `stopped()` holds when woken.
+    virtual void Wait(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                      std::chrono::milliseconds pause, const std::function<bool()>& stopped) {
+        wake.wait_for(lock, pause, stopped);
+    }
+};
 
 // Runs the screen view's update cycles on a thread of its own while started, and serialises them with
 // the window's handlers: the cycles' state is only ever touched under one lock, by a cycle or by
@@ -21,11 +34,14 @@ namespace nimbra {
 // screen functions, so none of those may call Change() or TakeFields(), nor wait for a thread that does.
 class ScreenUpdater {
   public:
-    static constexpr int kCyclePauseMs = 3;
+    static constexpr std::chrono::milliseconds kCyclePause{3};
+    // After a cycle that looked up a key: a held key makes one record per 600 ms, not one per cycle.
+    static constexpr std::chrono::milliseconds kKeyCyclePause{600};
 
     // protocolMode: 0 reads decoded frames; 1 and 2 (the I2C protocols) read the bridge board's replies.
+    // The pauses pass on `clock` when one is given (it must outlive the updater).
     ScreenUpdater(ScreenCycleSources sources, const ReplyAssembler& replies,
-                  const std::atomic<int>& protocolMode);
+                  const std::atomic<int>& protocolMode, CycleClock* clock = nullptr);
     ~ScreenUpdater();
     ScreenUpdater(const ScreenUpdater&) = delete;
     ScreenUpdater& operator=(const ScreenUpdater&) = delete;
@@ -34,7 +50,8 @@ class ScreenUpdater {
     // thread first sizes the canvas. A thread still finishing its last cycle after a Stop() is waited
     // for first, so there is never more than one.
     void Start();
-    // Cycling ends after the current cycle; returns at once.
+    // Cycling ends after the current cycle, or at once while the updater waits between cycles; returns
+    // at once.
     void Stop();
     bool Running() const { return running_.load(); }
 
@@ -66,7 +83,8 @@ class ScreenUpdater {
     };
 
     void Run(bool readReplies);
-    void Cycle(bool readReplies);
+    // Returns the pause before the next cycle.
+    std::chrono::milliseconds Cycle(bool readReplies);
 
     ScreenCycleSources sources_;
     const ReplyAssembler& replies_;
@@ -76,6 +94,8 @@ class ScreenUpdater {
     ScreenFields takenFields_;
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> cycleCount_{0};
+    CycleClock ownClock_;
+    CycleClock& clock_;
     std::mutex wakeMutex_;
     std::condition_variable wake_;
     std::thread thread_;

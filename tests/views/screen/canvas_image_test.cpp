@@ -4,8 +4,10 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "tests/support/wait_until.h"
 #include "views/screen/screen_cycles.h"
 
 using namespace nimbra;
@@ -21,7 +23,40 @@ QColor ToQColor(Rgb colour) {
     return {colour.red, colour.green, colour.blue};
 }
 
+// A drawing call as the canvas takes it, and as a painter draws it with the full pen, whatever its
+// width.
+struct DrawCall {
+    bool ellipse;
+    int a, b, c, d;
+    int width;
+    Rgb colour;
+
+    void To(TouchCanvas& canvas) const {
+        if (ellipse) {
+            canvas.Ellipse(a, b, c, d, width, colour, colour, false);
+        } else {
+            canvas.Line(a, b, c, d, width, colour);
+        }
+    }
+    void To(QPainter& painter) const {
+        if (ellipse) {
+            painter.setPen(QPen(ToQColor(colour), width));
+            painter.setBrush(ToQColor(colour));
+            painter.drawEllipse(QRect(QPoint(a, b), QPoint(c - 1, d - 1)));
+        } else if (a == c && b == d) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ToQColor(colour));
+            painter.drawEllipse(QRect(a - width / 2, b - width / 2, width, width));
+        } else {
+            painter.setPen(QPen(ToQColor(colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawLine(a, b, c, d);
+        }
+    }
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(std::vector<DrawCall>)
 
 class CanvasImageTest : public QObject {
     Q_OBJECT
@@ -146,7 +181,7 @@ class CanvasImageTest : public QObject {
     }
 
     // The window never shows half a frame: it waits for the frame being drawn to end.
-    void aFrameBeingDrawnIsShownWhole() {
+    void aFrameBeingDrawnIsShownWholeAndThePaintDoesNotWaitForIt() {
         CanvasImage canvas({});
         canvas.Resize(400, 320);
         QVERIFY(canvas.TakeChanges());
@@ -157,7 +192,8 @@ class CanvasImageTest : public QObject {
             canvas.BeginFrame();
             canvas.Line(10, 10, 10, 10, 4, {255, 0, 0});
             inFrame = true;
-            while (!mayEnd) std::this_thread::yield();
+            // Bounded: a paint that waited for this frame would see it end, and fail below.
+            nimbra::testing::WaitUntil([&] { return mayEnd.load(); }, std::chrono::seconds(10));
             canvas.Line(20, 20, 20, 20, 4, {255, 0, 0});
             canvas.EndFrame();
         });
@@ -171,17 +207,20 @@ class CanvasImageTest : public QObject {
         QVERIFY(!canvas.TakeChanges());
         QImage shown(size, QImage::Format_ARGB32_Premultiplied);
         shown.fill(Qt::transparent);
-        // The rest of the frame is drawn while the window asks to paint.
-        mayEnd = true;
         {
             QPainter painter(&shown);
             canvas.DrawOnto(painter);
         }
+        mayEnd = true;
         drawer.join();
-        QCOMPARE(shown.pixelColor(10, 10), QColor(255, 0, 0));
-        QCOMPARE(shown.pixelColor(20, 20), QColor(255, 0, 0));
+        // The window painted the picture as it was before the frame, while the frame was still drawn.
+        QCOMPARE(shown.pixelColor(10, 10).alpha(), 0);
+        QCOMPARE(shown.pixelColor(20, 20).alpha(), 0);
         QVERIFY(canvas.TakeChanges());
         QVERIFY(!canvas.TakeChanges());
+        const QImage after = Shown(canvas);
+        QCOMPARE(after.pixelColor(10, 10), QColor(255, 0, 0));
+        QCOMPARE(after.pixelColor(20, 20), QColor(255, 0, 0));
     }
 
     void picturesRectanglesAndTextDrawWhereTheyAreAsked() {
@@ -240,6 +279,62 @@ class CanvasImageTest : public QObject {
         frame(300);
         QCOMPARE(canvas.FramesPainted(), 3u);
         QCOMPARE(Shown(canvas).pixelColor(300, 200), QColor(229, 85, 43));
+    }
+
+    // A pen that covers the whole picture is painted as a fill of the picture, and what it covers is
+    // left out: the pixels are those of drawing every call with its full pen.
+    void penWiderThanThePictureGivesThePixelsOfTheFullPen_data() {
+        QTest::addColumn<std::vector<DrawCall>>("calls");
+        const Rgb red{255, 0, 0};
+        const Rgb yellow{255, 255, 0};
+        const Rgb green{0, 255, 0};
+        const DrawCall smallDot{false, 300, 300, 300, 300, 10, green};
+        QTest::newRow("line across, 2^20 wide")
+            << std::vector{DrawCall{false, 150, 160, 500, 400, 1 << 20, yellow}};
+        QTest::newRow("dot in a corner, 2^20 wide")
+            << std::vector{DrawCall{false, 128, 141, 128, 141, 1 << 20, red}};
+        QTest::newRow("line from far outside, 2^20 wide")
+            << std::vector{DrawCall{false, 300, 300, 1 << 20, -(1 << 20), 1 << 20, yellow}};
+        QTest::newRow("line far outside, not reaching in")
+            << std::vector{DrawCall{false, 1 << 20, 1 << 20, (1 << 20) + 50, 1 << 20, 2'000'000, yellow}};
+        QTest::newRow("widths about what covers the picture") << std::vector{
+            DrawCall{false, 150, 160, 152, 160, 1500, red}, DrawCall{false, 150, 160, 152, 160, 1700, yellow},
+            DrawCall{false, 150, 160, 152, 160, 1800, red},
+            DrawCall{false, 150, 160, 152, 160, 2000, yellow}};
+        QTest::newRow("ellipse with the widest pen a pressure gives, drawn as ever")
+            << std::vector{DrawCall{true, 295, 295, 305, 305, 32767 / 10, red}};
+        QTest::newRow("calls before a covering pen are left out, those after are drawn")
+            << std::vector{smallDot, DrawCall{true, 200, 200, 260, 230, 40, red},
+                           DrawCall{false, 150, 160, 500, 400, 1 << 20, yellow}, smallDot,
+                           DrawCall{true, 200, 200, 260, 230, 40, red}};
+    }
+    void penWiderThanThePictureGivesThePixelsOfTheFullPen() {
+        QFETCH(std::vector<DrawCall>, calls);
+        CanvasImage canvas({});
+        canvas.Resize(400, 320);
+        canvas.FillBackground(127, 140, 527, 460);
+        QImage expected = Shown(canvas);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            for (const DrawCall& call : calls) call.To(painter);
+        }
+        canvas.BeginFrame();
+        for (const DrawCall& call : calls) call.To(canvas);
+        canvas.EndFrame();
+        const QImage shown = Shown(canvas);
+        QCOMPARE(shown.size(), expected.size());
+        int differing = 0;
+        QPoint first;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (shown.pixel(x, y) != expected.pixel(x, y) && differing++ == 0) first = QPoint(x, y);
+            }
+        }
+        QVERIFY2(differing == 0, qPrintable(QString("%1 pixels differ, the first at (%2, %3)")
+                                                .arg(differing)
+                                                .arg(first.x())
+                                                .arg(first.y())));
     }
 
     void binaryLineStrokesTakeTheirWidthFromThePreviousPressure() {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -383,7 +384,7 @@ TEST_F(GestureFixture, EachChangeIsLoggedOnceAndOnlyWithTheHistoryOn) {
     cycles.Choices().historyOn = false;
     recognizer.StartGesture(500, 400);
     EXPECT_EQ(history.Records().size(), 0u);
-    EXPECT_EQ(recognizer.GestureName(), "NONE");
+    EXPECT_EQ(recognizer.GestureName(), "ENTER-1st") << "nothing logged";
     EXPECT_EQ(Shown(), "ENTER-1st") << "the picture shows with the History off too";
 
     cycles.Choices().historyOn = true;
@@ -399,15 +400,46 @@ TEST_F(GestureFixture, EachChangeIsLoggedOnceAndOnlyWithTheHistoryOn) {
     EXPECT_EQ(GestureLog(), (Names{"ENTER-1st", "ENTER-2nd", "NONE", "ENTER-1st"}));
 }
 
-TEST_F(GestureFixture, BridgeCyclesNameTheLastLoggedGestureInTheirRecords) {
-    Hold(kCentre);
-    Hold(kCentre);
-    std::vector<std::string> events;
-    for (const HistoryRecord& record : history.Records()) {
-        if (!record.touchCount.empty()) events.push_back(record.event);
+TEST_F(GestureFixture, BridgeCyclesNameTheLastLoggedGestureAndEnterFirstWhenNoneIs) {
+    struct Case {
+        const char* name;
+        std::function<void(GestureRig&)> before;  // what happened before the touch
+        std::vector<Point> fingers;
+        Names events;  // the EVENT of every cycle record, the touch's two cycles last
+    };
+    const Point aside{kCentre.x + 100, kCentre.y};
+    for (const Case& test : {
+             Case{"first touch of the view", [](GestureRig&) {}, {kCentre}, {"ENTER-1st", "ENTER-1st"}},
+             Case{"after a tap went back to NONE",
+                  [](GestureRig& rig) {
+                      rig.Tap(kCentre);
+                      rig.Wait(1000);
+                  },
+                  {kCentre},
+                  {"ENTER-1st", "No Touch", "ENTER-1st", "ENTER-1st"}},
+             // The first cycle names the gesture before its own stroke starts.
+             Case{"while the last stroke's gesture stands",
+                  [](GestureRig& rig) {
+                      rig.Hold(kCentre);
+                      rig.Leg(kCentre, 1, 0);
+                      rig.Lift();
+                  },
+                  {kCentre},
+                  {"ENTER-1st", "ENTER-1st", "ENTER-1st", "ENTER-1st", "ENTER-1st", "ENTER-1st", "No Touch",
+                   "RIGHT", "ENTER-1st"}},
+             Case{"two fingers at once", [](GestureRig&) {}, {kCentre, aside}, {"ENTER-1st", "ENTER-2nd"}},
+         }) {
+        SCOPED_TRACE(test.name);
+        GestureRig rig;
+        test.before(rig);
+        rig.Cycle(test.fingers);
+        rig.Cycle(test.fingers);
+        Names events;
+        for (const HistoryRecord& record : rig.history.Records()) {
+            if (!record.touchCount.empty()) events.push_back(record.event);
+        }
+        EXPECT_EQ(events, test.events);
     }
-    // The first cycle names the gesture before its stroke starts.
-    EXPECT_EQ(events, (Names{"NONE", "ENTER-1st"}));
 }
 
 struct BinaryGestureFixture : GestureFixture {
@@ -437,7 +469,7 @@ TEST_F(BinaryGestureFixture, TouchNamesEnterFirstAndReleaseLogsNone) {
     EXPECT_FALSE(timers.Running(kTrack));
     EXPECT_EQ(Shown(), "NONE");
     EXPECT_EQ(GestureLog(), (Names{"NONE"}));
-    EXPECT_EQ(recognizer.GestureName(), "NONE");
+    EXPECT_EQ(recognizer.GestureName(), "ENTER-1st") << "the next touch's first cycles name its entry";
 }
 
 TEST_F(BinaryGestureFixture, TrackerRecordsNoStrokeFromAPositionLeftByBridgeMode) {

@@ -195,14 +195,14 @@ class HistoryDialogTest : public QObject {
         const std::vector<HistoryRecord> records{
             Record("10:00:03", 1), Record("10:00:01", 2), {"10:00:02", "", "", "", "NONE", ""}};
         for (const HistoryRecord& record : records) dialog_->AddRecord(record);
-        // The file gets each record at once; the list only at its next batch.
-        QCOMPARE(ReadText(file), Expected(records));
+        // The file and the list get the records with the next batch.
+        QTRY_COMPARE(ReadText(file), Expected(records));
 
         // EXIT hides the window; the file stays open and keeps taking records.
         QTest::mouseClick(Find<QPushButton>("exitButton"), Qt::LeftButton);
         QVERIFY(!dialog_->isVisible());
         dialog_->AddRecord(Record("10:00:04", 4));
-        QCOMPARE(ReadText(file), Expected({records[0], records[1], records[2], Record("10:00:04", 4)}));
+        QTRY_COMPARE(ReadText(file), Expected({records[0], records[1], records[2], Record("10:00:04", 4)}));
         QTRY_COMPARE(Rows(), 4);
 
         dialog_->show();
@@ -213,6 +213,28 @@ class HistoryDialogTest : public QObject {
         QCOMPARE(ReadText(file), Expected({records[0], records[1], records[2], Record("10:00:04", 4)}));
         QTRY_COMPARE(Rows(), 5);
         QCOMPARE(FilesInFolder().size(), std::size_t{1});
+    }
+
+    // Within one second both files ask for the same name.
+    void toFileClearedAndCheckedAgainKeepsTheFileJustWritten() {
+        Open();
+        ClickToFile();
+        const std::filesystem::path first = HistoryFilePath();
+        const HistoryRecord record = Record("10:00:01", 1);
+        dialog_->AddRecord(record);
+        ClickToFile();
+        QVERIFY(!dialog_->FileOpen());
+        QCOMPARE(ReadText(first), Expected({record}));
+
+        ClickToFile();
+        QVERIFY(dialog_->FileOpen());
+        dialog_->AddRecord(Record("10:00:02", 2));
+        QTRY_COMPARE(Rows(), 2);
+        QCOMPARE(ReadText(first), Expected({record}));
+        const std::vector<std::filesystem::path> files = FilesInFolder();
+        QCOMPARE(files.size(), std::size_t{2});
+        const std::filesystem::path second = files[0] == first ? files[1] : files[0];
+        QCOMPARE(ReadText(second), Expected({Record("10:00:02", 2)}));
     }
 
     void clearEmptiesTheListWhileTheFileKeepsGrowing() {
@@ -332,11 +354,12 @@ class HistoryDialogTest : public QObject {
         ClickToFile();
         const std::filesystem::path file = HistoryFilePath();
         {
+            // The file is written with the list's batch.
             FileSizeLimit full(std::filesystem::file_size(file));
             dialog_->AddRecord(Record("10:00:01", 1));
+            QTRY_VERIFY(ErrorBox() != nullptr);
         }
         QVERIFY(!dialog_->FileOpen());
-        QTRY_VERIFY(ErrorBox() != nullptr);
         QVERIFY(!Find<QCheckBox>("toFileBox")->isChecked());
         QVERIFY2(ErrorBox()->text().contains("failed"), qPrintable(ErrorBox()->text()));
         QCOMPARE(Rows(), 1);

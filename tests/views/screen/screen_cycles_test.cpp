@@ -314,6 +314,42 @@ TEST_F(BinaryFixture, ButtonLooksUpTheFirstPointsKeyUnlessTheCountIsNegative) {
               (HistoryRecord{"12:34:56", "-3", "", "", "Touch - none key", "Button"}));
 }
 
+// Only a cycle that went through the key lookup makes the next one wait for the key panel's pace.
+TEST_F(BinaryFixture, OnlyAButtonCycleWithAFingerDownIsAKeyCycle) {
+    struct Case {
+        const char* name;
+        ScreenFunction function;
+        bool bridge;
+        int count;  // binary: the report's count; bridge: 1 for a point, 0 for none
+        bool keyCycle;
+    };
+    for (const Case& test : {
+             Case{"binary Button, a finger", ScreenFunction::Button, false, 1, true},
+             Case{"binary Button, a negative count", ScreenFunction::Button, false, -3, true},
+             Case{"binary Button, no finger", ScreenFunction::Button, false, 0, false},
+             Case{"binary Draw, a finger", ScreenFunction::Draw, false, 1, false},
+             Case{"binary Gesture, a finger", ScreenFunction::Gesture, false, 1, false},
+             Case{"bridge Button, a point", ScreenFunction::Button, true, 1, true},
+             Case{"bridge Button, no point", ScreenFunction::Button, true, 0, false},
+             Case{"bridge Picture, a point", ScreenFunction::Picture, true, 1, false},
+         }) {
+        SCOPED_TRACE(test.name);
+        // A key cycle before, so that each case shows what its own cycle leaves.
+        cycles.Choices().function = ScreenFunction::Button;
+        Frame({{120, 30, 0}});
+        cycles.UpdateFromFrames();
+        ASSERT_TRUE(cycles.KeyCycle());
+        cycles.Choices().function = test.function;
+        if (test.bridge) {
+            cycles.UpdateFromReply(test.count > 0 ? Touch(120, 30) : NoTouch());
+        } else {
+            Count(test.count);
+            cycles.UpdateFromFrames();
+        }
+        EXPECT_EQ(cycles.KeyCycle(), test.keyCycle);
+    }
+}
+
 TEST_F(BinaryFixture, GestureAndPictureGetTheCountAndTheFirstTwoPoints) {
     cycles.Choices().function = ScreenFunction::Gesture;
     Frame({{120, 30, 0}, {340, 60, 0}});

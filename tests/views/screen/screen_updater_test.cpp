@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -109,12 +111,22 @@ class SlowKeys final : public ScreenFunctions {
     }
 };
 
+// Passes a key's pause as fast as an ordinary one, so that cycles follow each other closely.
+class HurriedClock final : public CycleClock {
+  public:
+    void Wait(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+              std::chrono::milliseconds pause, const std::function<bool()>& stopped) override {
+        wake.wait_for(lock, std::min(pause, ScreenUpdater::kCyclePause), stopped);
+    }
+};
+
 TEST_F(UpdaterFixture, ChangesRunBetweenCyclesNeverDuringOne) {
     Reply("$0100640032FFFFFFFF0000#OK");
     protocolMode = 1;
     SlowKeys keys;
+    HurriedClock clock;
     ScreenUpdater updater({state, canvas, keys, history, [] { return std::string("now"); }}, replies,
-                          protocolMode);
+                          protocolMode, &clock);
     updater.Change([](ScreenCycles& cycles) { cycles.Choices().function = ScreenFunction::Button; });
     updater.Start();
     ASSERT_TRUE(WaitUntil([&] { return updater.Cycles() >= 1; }));
@@ -145,6 +157,117 @@ TEST_F(UpdaterFixture, FieldsAreTakenWhenTheyChange) {
     updater.Stop();
     const std::vector<std::string> calls = canvas.Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Resize 640 320"), 1);
+}
+
+// A clock that moves on at once by each pause asked for; the records' TIME is its reading in ms.
+class SteppingClock final : public CycleClock {
+  public:
+    void Wait(std::condition_variable&, std::unique_lock<std::mutex>&, std::chrono::milliseconds pause,
+              const std::function<bool()>&) override {
+        nowMs_ += pause.count();
+    }
+    // Read by the updater's thread only, as the cycles' time.
+    std::string Now() const { return std::to_string(nowMs_); }
+
+  private:
+    std::int64_t nowMs_ = 0;
+};
+
+// Holds one finger down with the Button function chosen and the History on, in either protocol.
+struct HeldKey {
+    const char* name;
+    int protocolMode;
+};
+
+const HeldKey kHeldKeys[] = {{"binary", 0}, {"bridge", 1}};
+
+TEST_F(UpdaterFixture, AHeldKeyMakesOneRecordPerKeyPauseNotOnePerCycle) {
+    for (const HeldKey& held : kHeldKeys) {
+        SCOPED_TRACE(held.name);
+        RecordingHistory records;
+        Reply("$0100FA0082FFFFFFFF0000#OK");
+        state.Modify([](AcquisitionData& data) {
+            data.screenSizeX = 800;
+            data.screenSizeY = 480;
+            data.currentTouch.numPoints = 1;
+            data.currentTouch.points[0] = {250, 130, 0};
+        });
+        protocolMode = held.protocolMode;
+        SteppingClock clock;
+        {
+            ScreenUpdater updater({state, canvas, functions, records, [&clock] { return clock.Now(); }},
+                                  replies, protocolMode, &clock);
+            updater.Change([](ScreenCycles& cycles) {
+                cycles.Choices().function = ScreenFunction::Button;
+                cycles.Choices().historyOn = true;
+            });
+            updater.Start();
+            ASSERT_TRUE(WaitUntil([&] { return records.Records().size() >= 4; }));
+        }
+        const std::vector<HistoryRecord> written = records.Records();
+        for (std::size_t i = 1; i < written.size(); ++i) {
+            EXPECT_GE(std::stoll(written[i].time) - std::stoll(written[i - 1].time),
+                      ScreenUpdater::kKeyCyclePause.count())
+                << "record " << i << ": " << written[i].event;
+        }
+    }
+}
+
+TEST_F(UpdaterFixture, CyclesWithoutAKeyKeepTheirOwnPace) {
+    state.Modify([](AcquisitionData& data) {
+        data.screenSizeX = 800;
+        data.screenSizeY = 480;
+        data.currentTouch.numPoints = 1;
+        data.currentTouch.points[0] = {250, 130, 0};
+    });
+    SteppingClock clock;
+    RecordingHistory records;
+    {
+        ScreenUpdater updater({state, canvas, functions, records, [&clock] { return clock.Now(); }}, replies,
+                              protocolMode, &clock);
+        updater.Change([](ScreenCycles& cycles) { cycles.Choices().historyOn = true; });
+        updater.Start();
+        ASSERT_TRUE(WaitUntil([&] { return records.Records().size() >= 2; }));
+    }
+    const std::vector<HistoryRecord> written = records.Records();
+    EXPECT_EQ(std::stoll(written[1].time) - std::stoll(written[0].time), ScreenUpdater::kCyclePause.count());
+}
+
+// Waits on the updater's condition like the real clock, but a hundred times as long: a key's pause is a
+// minute, which only a Stop() that wakes the updater ends in time.
+class SlowClock final : public CycleClock {
+  public:
+    void Wait(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+              std::chrono::milliseconds pause, const std::function<bool()>& stopped) override {
+        if (pause >= ScreenUpdater::kKeyCyclePause) ++keyPauses;
+        wake.wait_for(lock, pause * 100, stopped);
+    }
+    std::atomic<int> keyPauses{0};
+};
+
+TEST_F(UpdaterFixture, StopEndsTheWaitAfterAKeyAtOnce) {
+    for (const HeldKey& held : kHeldKeys) {
+        SCOPED_TRACE(held.name);
+        Reply("$0100FA0082FFFFFFFF0000#OK");
+        state.Modify([](AcquisitionData& data) {
+            data.currentTouch.numPoints = 1;
+            data.currentTouch.points[0] = {250, 130, 0};
+        });
+        protocolMode = held.protocolMode;
+        SlowClock clock;
+        auto updater = std::make_unique<ScreenUpdater>(Sources(), replies, protocolMode, &clock);
+        updater->Change([](ScreenCycles& cycles) { cycles.Choices().function = ScreenFunction::Button; });
+        updater->Start();
+        ASSERT_TRUE(WaitUntil([&] { return clock.keyPauses.load() >= 1; }));
+        std::atomic<bool> ended{false};
+        std::thread stopper([&] {
+            updater->Stop();
+            updater.reset();
+            ended = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return ended.load(); }));
+        stopper.join();
+    }
 }
 
 }  // namespace
