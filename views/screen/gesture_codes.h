@@ -34,7 +34,8 @@ inline constexpr bool IsHorizontal(int code) {
     return code == kLeft || code == kRight;
 }
 
-// The names the History shows; the double tap keeps the spelling users of the original tool know.
+// The names the History shows; the double tap keeps its established spelling, which History files and
+// the scripts that read them rely on.
 inline constexpr std::array<std::string_view, kCount> kNames{
     "NONE",      "DOWN",       "UP",        "LEFT",       "RIGHT",         "UP-RIGHT",
     "UP-LEFT",   "DOWN-RIGHT", "DOWN-LEFT", "RIGHT-DOWN", "LEFT-DOWN",     "RIGHT-UP",
