@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <vector>
+
+#include "link/recording_index.h"
 
 namespace nimbra {
 
@@ -34,6 +37,8 @@ void FrameRecorder::OnCompleteFrame(std::span<const std::uint8_t> frame) {
 }
 
 void FrameRecorder::Write(std::span<const std::uint8_t> frame) {
+    // Taken before any write, so that a slow disk does not shift the frame's time.
+    const auto arrived = std::chrono::steady_clock::now();
     if (file_ == nullptr) {
         {
             std::lock_guard lock(mutex_);
@@ -45,10 +50,25 @@ void FrameRecorder::Write(std::span<const std::uint8_t> frame) {
             return;
         }
         fileOpen_.store(true, std::memory_order_release);
+        bytesWritten_ = 0;
+        began_ = arrived;
         const std::vector<std::uint8_t> description = stream_.Frame();
-        if (!description.empty() && !WriteBytes(description)) return;
+        arrivedMicroseconds_ = 0;
+        if (!description.empty() && !WriteFrame(description)) return;
     }
-    if (WriteBytes(frame)) framesWritten_.fetch_add(1, std::memory_order_relaxed);
+    arrivedMicroseconds_ = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(arrived - began_).count());
+    if (WriteFrame(frame)) framesWritten_.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool FrameRecorder::WriteFrame(std::span<const std::uint8_t> frame) {
+    if (!WriteBytes(frame)) return false;
+    // Created once the recording holds a frame, so that a recording that cannot be written leaves
+    // no index behind.
+    if (bytesWritten_ == 0) OpenIndex();
+    IndexFrame();
+    bytesWritten_ += frame.size();
+    return true;
 }
 
 bool FrameRecorder::WriteBytes(std::span<const std::uint8_t> bytes) {
@@ -76,9 +96,45 @@ void FrameRecorder::FailWrite(int errorCode) {
 }
 
 void FrameRecorder::CloseFile() {
+    if (index_ != nullptr) std::fclose(index_);
+    index_ = nullptr;
     std::fclose(file_);
     file_ = nullptr;
     fileOpen_.store(false, std::memory_order_release);
+}
+
+void FrameRecorder::OpenIndex() {
+    errno = 0;
+    index_ = std::fopen(RecordingIndexPath(openName_).c_str(), "wb");
+    if (index_ == nullptr) {
+        DropIndex(errno);
+        return;
+    }
+    const auto header = EncodeRecordingIndexHeader();
+    if (std::fwrite(header.data(), 1, header.size(), index_) != header.size() || std::fflush(index_) != 0)
+        DropIndex(errno);
+}
+
+void FrameRecorder::IndexFrame() {
+    if (index_ == nullptr) return;
+    const auto entry = EncodeRecordingIndexEntry({bytesWritten_, arrivedMicroseconds_});
+    errno = 0;
+    if (std::fwrite(entry.data(), 1, entry.size(), index_) != entry.size() || std::fflush(index_) != 0)
+        DropIndex(errno);
+}
+
+void FrameRecorder::DropIndex(int errorCode) {
+    const std::filesystem::path indexPath = RecordingIndexPath(openName_);
+    if (index_ != nullptr) {
+        std::fclose(index_);
+        index_ = nullptr;
+        // An index that stops short of its recording would mislead a player, so none is better.
+        std::error_code ignored;
+        std::filesystem::remove(indexPath, ignored);
+    }
+    log_.Log("Recording " + openName_.string() + " goes on without its time index: cannot write " +
+             indexPath.string() + ": " + (errorCode != 0 ? std::strerror(errorCode) : "the write failed") +
+             "\n");
 }
 
 }  // namespace nimbra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "link/console_output.h"
 #include "link/stream_description.h"
 
 namespace nimbra {
@@ -22,9 +24,14 @@ namespace nimbra {
 // The device gives the array geometry and the panel size once, when it starts streaming. A recording
 // that begins later therefore starts with one frame holding the latest of those records seen on the
 // stream, so that it decodes on its own as it did live; after it come the frames as received.
+//
+// Beside the recording goes its time index (link/recording_index.h), one entry per frame written. The
+// index only adds to the recording: when it cannot be written it is removed, the log says so once, and
+// the recording goes on without it.
 class FrameRecorder {
   public:
-    FrameRecorder() = default;
+    FrameRecorder() : log_(processLog_) {}
+    explicit FrameRecorder(ConsoleOutput& log) : log_(log) {}
     FrameRecorder(const FrameRecorder&) = delete;
     FrameRecorder& operator=(const FrameRecorder&) = delete;
     ~FrameRecorder();
@@ -51,9 +58,16 @@ class FrameRecorder {
 
   private:
     void Write(std::span<const std::uint8_t> frame);
+    bool WriteFrame(std::span<const std::uint8_t> frame);
     bool WriteBytes(std::span<const std::uint8_t> bytes);
     void CloseFile();
     void FailWrite(int errorCode);
+    void OpenIndex();
+    void IndexFrame();
+    void DropIndex(int errorCode);
+
+    ProcessConsoleOutput processLog_;
+    ConsoleOutput& log_;
 
     std::atomic<bool> on_{false};
     mutable std::mutex mutex_;  // guards fileName_ and writeFailed_
@@ -61,7 +75,13 @@ class FrameRecorder {
     std::function<void(const std::string&)> writeFailed_;
     std::FILE* file_ = nullptr;
     std::filesystem::path openName_;  // feeding thread only: the file being written
-    StreamDescription stream_;        // feeding thread only
+    // Feeding thread only: the time index of the file being written, when its first frame arrived,
+    // when the frame being written arrived, and the file's size.
+    std::FILE* index_ = nullptr;
+    std::chrono::steady_clock::time_point began_;
+    std::uint64_t arrivedMicroseconds_ = 0;
+    std::uint64_t bytesWritten_ = 0;
+    StreamDescription stream_;  // feeding thread only
     std::atomic<bool> fileOpen_{false};
     std::atomic<std::uint64_t> framesWritten_{0};
     std::atomic<std::uint64_t> openFailures_{0};

@@ -7,6 +7,7 @@
 #include "link/frame_format.h"
 #include "link/packet_file_reader.h"
 #include "link/record_encoder.h"
+#include "link/recording_index.h"
 #include "tests/link/recording_output.h"
 #include "tests/support/temp_folder.h"
 
@@ -22,7 +23,8 @@ class FrameRecorderTest : public ::testing::Test {
 
     testing::TempFolder folder;
     FrameQueue frames;
-    FrameRecorder recorder;
+    testing::RecordingOutput log;
+    FrameRecorder recorder{log};
     FrameAssembler assembler{frames, &recorder};
 };
 
@@ -198,6 +200,73 @@ TEST_F(FrameRecorderTest, ARecordingBegunMidStreamDecodesOnItsOwnAsTheStreamDidL
     EXPECT_EQ(is.screenSizeX, 800);
     EXPECT_EQ(is.screenSizeY, 480);
     EXPECT_EQ(is.screenSizeCode, was.screenSizeCode);
+}
+
+std::vector<std::uint64_t> Offsets(const RecordingIndex& index) {
+    std::vector<std::uint64_t> offsets;
+    for (const RecordingIndexEntry& entry : index.entries) offsets.push_back(entry.offset);
+    return offsets;
+}
+
+TEST_F(FrameRecorderTest, BesideTheRecordingGoesAnIndexPointingAtEachFrameStart) {
+    Feed(EncodeFrame(RecordEncoder().Geometry(2, 4, 3).Take()));
+    recorder.Start(folder / "run.dat");
+    Bytes checksumWrong = EncodeFrame(Bytes{4, 5});
+    checksumWrong[checksumWrong.size() - 2] ^= 0x01;
+    const Bytes received = Joined({SixteenBitBlockFrame(1), checksumWrong, EncodeFrame(Bytes{9})});
+    Feed(received);
+    const Bytes recorded = ReadBytes(folder / "run.dat");
+    const std::size_t opening = recorded.size() - received.size();
+    EXPECT_EQ(Bytes(recorded.begin() + static_cast<std::ptrdiff_t>(opening), recorded.end()), received)
+        << "the recording itself is as without an index";
+
+    const RecordingIndex index = ReadRecordingIndex(folder / "run.dat");
+    ASSERT_TRUE(index.Usable()) << index.problem;
+    const std::uint64_t second = opening + SixteenBitBlockFrame(1).size();
+    EXPECT_EQ(Offsets(index),
+              (std::vector<std::uint64_t>{0, opening, second, second + checksumWrong.size()}));
+    EXPECT_EQ(index.entries.front().microseconds, 0u);
+    EXPECT_FALSE(index.lastEntryCutShort);
+    EXPECT_EQ(log.LogText(), "");
+}
+
+TEST_F(FrameRecorderTest, AnIndexCutShortByAKilledProgramKeepsItsWholeEntries) {
+    recorder.Start(folder / "run.dat");
+    const Bytes frame = EncodeFrame(Bytes{1, 2});
+    Feed(Joined({frame, frame, frame}));
+    recorder.Stop();
+    Feed({0x00});
+    const std::filesystem::path indexPath = folder / "run.dat.idx";
+    std::filesystem::resize_file(indexPath, std::filesystem::file_size(indexPath) - 3);
+
+    const RecordingIndex index = ReadRecordingIndex(folder / "run.dat");
+    ASSERT_TRUE(index.Usable()) << index.problem;
+    EXPECT_EQ(Offsets(index), (std::vector<std::uint64_t>{0, frame.size()}));
+    EXPECT_TRUE(index.lastEntryCutShort);
+}
+
+TEST_F(FrameRecorderTest, AnIndexThatCannotBeWrittenIsDroppedAndTheRecordingGoesOn) {
+    std::vector<std::string> reasons;
+    recorder.SetWriteFailedHandler([&](const std::string& reason) { reasons.push_back(reason); });
+    std::filesystem::create_directory(folder / "full.dat.idx");            // never opens as a file
+    std::filesystem::create_symlink("/dev/full", folder / "run.dat.idx");  // every write fails
+    const Bytes received = Joined({EncodeFrame(Bytes{1}), EncodeFrame(Bytes{2}), EncodeFrame(Bytes{3})});
+    for (const char* name : {"full.dat", "run.dat"}) {
+        SCOPED_TRACE(name);
+        log.Clear();
+        recorder.Start(folder / name);
+        Feed(received);
+        recorder.Stop();
+        Feed({0x00});
+        EXPECT_EQ(ReadBytes(folder / name), received);
+        const std::string logged = log.LogText();
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+        EXPECT_NE(logged.find("goes on without its time index"), std::string::npos) << logged;
+    }
+    EXPECT_EQ(recorder.FramesWritten(), 6u);
+    EXPECT_TRUE(reasons.empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / "run.dat.idx")))
+        << "an index that stopped short is removed";
 }
 
 TEST_F(FrameRecorderTest, NothingIsWrittenWhileOff) {
