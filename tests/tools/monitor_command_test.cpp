@@ -9,7 +9,9 @@
 #include <random>
 #include <thread>
 
+#include "link/frame_format.h"
 #include "link/packet_file_reader.h"
+#include "link/recording_index.h"
 #include "tests/support/occurrences.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_folder.h"
@@ -65,13 +67,21 @@ TEST_F(MonitorCommandTest, PrintsTheDecodersLinesRecordsAndCountsUntilInterrupte
 
     PacketFileReader reader;
     ASSERT_TRUE(reader.Open(file));
-    int frames = 0;
+    std::vector<std::uint64_t> frameStarts;
+    std::uint64_t offset = 0;
     for (auto item = reader.Next(); item.kind != PacketFileReader::ItemKind::End; item = reader.Next()) {
         ASSERT_EQ(item.kind, PacketFileReader::ItemKind::Frame);
         EXPECT_TRUE(item.checksumOk);
-        ++frames;
+        frameStarts.push_back(offset);
+        offset += item.payload.size() + kFrameOverheadBytes;
     }
-    EXPECT_GT(frames, 5);
+    EXPECT_GT(frameStarts.size(), 5u);
+
+    const RecordingIndex index = ReadRecordingIndex(file);
+    ASSERT_TRUE(index.Usable()) << index.problem;
+    std::vector<std::uint64_t> indexed;
+    for (const RecordingIndexEntry& entry : index.entries) indexed.push_back(entry.offset);
+    EXPECT_EQ(indexed, frameStarts) << "the time index beside the recording has every frame";
 }
 
 TEST_F(MonitorCommandTest, EndsByItselfAfterTheDuration) {
