@@ -1,4 +1,5 @@
-// Arbitrary packet files through the reader and the decoder, as playback and the decode command use them.
+// Arbitrary packet files through the reader and the decoder, as playback and the decode command use them;
+// the same bytes as the time index of a recording as long as they are.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include "link/frame_decoder.h"
 #include "link/frame_format.h"
 #include "link/packet_file_reader.h"
+#include "link/recording_index.h"
 #include "tests/fuzz/fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,5 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzing::Require(consumed <= size + kMaxFrameBytes, "reader does not invent bytes");
     }
     fuzzing::CheckState(state);
+
+    const RecordingIndex index = ParseRecordingIndex({data, size}, size, "fuzz.idx");
+    fuzzing::Require(kRecordingIndexHeaderBytes + index.entries.size() * kRecordingIndexEntryBytes <= size,
+                     "index entries come from its bytes");
+    for (std::size_t i = 0; i < index.entries.size(); ++i) {
+        fuzzing::Require(index.entries[i].offset < size, "index offsets within the recording");
+        fuzzing::Require(i == 0 || index.entries[i].offset > index.entries[i - 1].offset,
+                         "index offsets rise");
+    }
     return 0;
 }
