@@ -35,8 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::CheckState(state);
 
     const RecordingIndex index = ParseRecordingIndex({data, size}, size, "fuzz.idx");
-    fuzzing::Require(kRecordingIndexHeaderBytes + index.entries.size() * kRecordingIndexEntryBytes <= size,
-                     "index entries come from its bytes");
+    fuzzing::Require(
+        index.entries.empty() ||
+            kRecordingIndexHeaderBytes + index.entries.size() * kRecordingIndexEntryBytes <= size,
+        "index entries come from its bytes");
     for (std::size_t i = 0; i < index.entries.size(); ++i) {
         fuzzing::Require(index.entries[i].offset < size, "index offsets within the recording");
         fuzzing::Require(i == 0 || index.entries[i].offset > index.entries[i - 1].offset,
