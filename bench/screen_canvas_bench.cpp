@@ -43,14 +43,16 @@ std::unique_ptr<TouchFrames> Ring(int entries, int fingers, int shift, int press
     return frames;
 }
 
+QImage GreyBackground(QSize size) {
+    QImage background(size, QImage::Format_RGB32);
+    background.fill(QColor(128, 128, 128));
+    return background;
+}
+
 void PaintedFrame(benchmark::State& run) {
     const int entries = static_cast<int>(run.range(0));
     const int fingers = static_cast<int>(run.range(1));
-    CanvasImage canvas({}, [](QSize size) {
-        QImage background(size, QImage::Format_RGB32);
-        background.fill(QColor(128, 128, 128));
-        return background;
-    });
+    CanvasImage canvas({}, GreyBackground);
     ScreenFunctions functions;
     TouchDrawing drawing(canvas, functions);
     ScreenChoices choices;
@@ -82,11 +84,7 @@ BENCHMARK(PaintedFrame)
 // A bridge-mode Line cycle of one finger with the Size field's pen width: a stroke of ten segments
 // across the canvas, on a new stroke each frame so that every frame differs from the one before.
 void WidePenLineCycle(benchmark::State& run) {
-    CanvasImage canvas({}, [](QSize size) {
-        QImage background(size, QImage::Format_RGB32);
-        background.fill(QColor(128, 128, 128));
-        return background;
-    });
+    CanvasImage canvas({}, GreyBackground);
     ScreenFunctions functions;
     TouchDrawing drawing(canvas, functions);
     ScreenChoices choices;

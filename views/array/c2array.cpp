@@ -17,7 +17,7 @@
 
 #include "assets/view_backgrounds.h"
 #include "settings/settings_location.h"
-#include "ui/dialog_button.h"
+#include "ui/dialog_controls.h"
 #include "ui/dialog_units.h"
 #include "ui/frameless_window.h"
 #include "views/array/array_grid.h"
@@ -121,12 +121,7 @@ void C2Array::BuildControls() {
         "QGroupBox::title { color: rgb(255,50,50); background: rgb(222,222,222); }");
 
     const auto label = [this](const QString& text, QRect geometry) {
-        auto* widget = new QLabel(text, this);
-        widget->setGeometry(geometry);
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, kLabelColour);
-        widget->setPalette(palette);
-        return widget;
+        return AddDialogLabel(*this, text, geometry, kLabelColour);
     };
     const auto edit = [this](const char* name, QRect geometry, Qt::Alignment alignment) {
         auto* widget = new QLineEdit(this);

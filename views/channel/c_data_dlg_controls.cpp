@@ -8,7 +8,7 @@
 #include <array>
 
 #include "assets/fonts.h"
-#include "ui/dialog_button.h"
+#include "ui/dialog_controls.h"
 #include "ui/dialog_units.h"
 #include "ui/frameless_window.h"
 #include "views/channel/c_data_dlg.h"
@@ -37,12 +37,7 @@ QRect BarRect(int channel) {
 
 void CDataDlg::BuildControls() {
     const auto label = [this](const QString& text, QRect geometry) {
-        auto* widget = new QLabel(text, this);
-        widget->setGeometry(geometry);
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, kLabelColour);
-        widget->setPalette(palette);
-        return widget;
+        return AddDialogLabel(*this, text, geometry, kLabelColour);
     };
     const auto edit = [this](const QString& name, QRect geometry) {
         auto* widget = new QLineEdit(this);

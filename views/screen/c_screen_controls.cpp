@@ -11,7 +11,7 @@
 
 #include "assets/face_numbers.h"
 #include "settings/settings_location.h"
-#include "ui/dialog_button.h"
+#include "ui/dialog_controls.h"
 #include "ui/face_button.h"
 #include "views/array/array_analysis.h"
 #include "views/screen/c_screen.h"
@@ -42,12 +42,7 @@ void CScreen::BuildControls() {
         return box;
     };
     const auto label = [this](const QString& text, QRect geometry) {
-        auto* widget = new QLabel(text, this);
-        widget->setGeometry(geometry);
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, kLabelColour);
-        widget->setPalette(palette);
-        return widget;
+        return AddDialogLabel(*this, text, geometry, kLabelColour);
     };
     const auto transparent = [](QAbstractButton* button, const char* name, QRect geometry) {
         button->setObjectName(name);
