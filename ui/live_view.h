@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "link/acquisition_state.h"
+#include "link/replay_source.h"
 #include "link/reply_assembler.h"
 #include "link/shared_declared_length.h"
 #include "settings/settings_file.h"
@@ -31,6 +32,10 @@ class LiveView {
     // line, empty for none, and their repaints so far, as one total.
     virtual std::string_view OwnedWindowsName() const { return {}; }
     virtual std::uint64_t OwnedWindowsPaintCount() const { return 0; }
+    // The player moved to another frame of a recording and replaced the shared state with what playing
+    // to it would have left; `extremes` are the cells' lowest and highest values up to that frame, for
+    // figures a view accumulates over frames. Called on the GUI thread.
+    virtual void ReplaySought(const CellExtremes& extremes) { static_cast<void>(extremes); }
 };
 
 // What a view reads, keeps and sends, and its way back to the main window. The main window outlives
