@@ -89,7 +89,8 @@ std::string EndText(const ReplayPosition& position) {
     return position.ended ? "End of the recording" : std::string();
 }
 
-std::string PlayPauseText(const ReplayPosition& position) {
+std::string PlayPauseText(const ReplayPosition& position, bool browsing) {
+    if (browsing) return "Live";
     return position.playing ? "Pause" : "Play";
 }
 

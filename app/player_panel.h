@@ -70,8 +70,9 @@ PlayerMove MoveFor(PlayerAction action, const ReplayPosition& position);
 // "End of the recording" once the last frame was played with loop off; empty otherwise.
 std::string EndText(const ReplayPosition& position);
 
-// The play/pause button's text: "Play" while paused, ended or idle, "Pause" while frames play.
-std::string PlayPauseText(const ReplayPosition& position);
+// The play/pause button's text: "Play" while paused, ended or idle, "Pause" while frames play; while
+// browsing the frames a paused live run kept, "Live", since playing there goes back to the live run.
+std::string PlayPauseText(const ReplayPosition& position, bool browsing);
 
 // What the frames a live run kept for rewinding hold: "last 0:42 kept, 3.1 MB of 64 MB".
 struct RewindHolding {

@@ -104,13 +104,14 @@ TEST(PlayerPanel, KeysAndButtonsMoveThePlayer) {
 TEST(PlayerPanel, TheEndAndThePlayButtonFollowThePlayer) {
     ReplayPosition position = At(249, 250);
     EXPECT_EQ(EndText(position), "");
-    EXPECT_EQ(PlayPauseText(position), "Play");
+    EXPECT_EQ(PlayPauseText(position, false), "Play");
     position.playing = true;
-    EXPECT_EQ(PlayPauseText(position), "Pause");
+    EXPECT_EQ(PlayPauseText(position, false), "Pause");
     position.playing = false;
     position.ended = true;
     EXPECT_EQ(EndText(position), "End of the recording");
-    EXPECT_EQ(PlayPauseText(position), "Play");
+    EXPECT_EQ(PlayPauseText(position, false), "Play");
+    EXPECT_EQ(PlayPauseText(position, true), "Live");
 }
 
 TEST(PlayerPanel, RewindStatesWhatItHolds) {
