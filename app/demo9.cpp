@@ -62,8 +62,8 @@ Demo_9::Demo_9(MainWindowServices services, QWidget* parent)
     setMask(QRegion(rounded.toFillPolygon().toPolygon()));
 
     controller_ = std::make_unique<RunController>(services_.link, services_.state, *this, services_.console);
-    playback_ = std::make_unique<Playback>(services_.link.flags, services_.link.declaredLength,
-                                           services_.state, services_.console, *this);
+    player_ = std::make_unique<ReplayPlayer>(services_.link.flags, services_.link.declaredLength,
+                                             services_.state, services_.console, *this);
     BuildControls();
     Initialise();
     qApp->installEventFilter(this);
@@ -72,7 +72,7 @@ Demo_9::Demo_9(MainWindowServices services, QWidget* parent)
 Demo_9::~Demo_9() {
     qApp->removeEventFilter(this);
     FreeViews();
-    playback_.reset();
+    player_.reset();
     controller_.reset();
     services_.link.recorder.SetWriteFailedHandler({});
     if (consoleOpen_) {
@@ -144,7 +144,7 @@ void Demo_9::Initialise() {
             [this](int index) { services_.settings.WriteInt(kNimbraSection, "modelSelect", index); });
     connect(protocolList_, &QComboBox::activated, this, &Demo_9::OnProtocolChanged);
     connect(runButton_, &QAbstractButton::clicked, this, &Demo_9::OnRunClicked);
-    connect(pauseButton_, &QAbstractButton::clicked, this, [this] { controller_->OnPause(); });
+    connect(pauseButton_, &QAbstractButton::clicked, this, &Demo_9::OnPause);
     connect(sixteenBitBox_, &QCheckBox::clicked, this, [this](bool checked) {
         services_.settings.WriteString(kNimbraSection, kSixteenBitKey, checked ? "1" : "0");
     });

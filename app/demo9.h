@@ -11,12 +11,13 @@
 
 #include "app/command_line.h"
 #include "app/i2c_panel.h"
+#include "app/player_window.h"
 #include "app/port_catalogue.h"
 #include "app/simulated_port.h"
 #include "app/view_kind.h"
 #include "link/acquisition_state.h"
 #include "link/device_link.h"
-#include "link/playback.h"
+#include "link/replay_player.h"
 #include "link/run_controller.h"
 #include "settings/settings_file.h"
 #include "ui/live_view.h"
@@ -54,9 +55,9 @@ struct MainWindowServices {
 };
 
 // The main control window: connection choices, run controls, the I2C panel, the command line,
-// recording and playback, and the boxes that open the live views. Frameless, rounded, dragged by its
-// body; every choice is saved the moment it changes.
-class Demo_9 final : public QDialog, public RunView, public PlaybackView {
+// recording and the replay player, and the boxes that open the live views. Frameless, rounded, dragged
+// by its body; every choice is saved the moment it changes.
+class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, private PlayerWindowHost {
     Q_OBJECT
   public:
     explicit Demo_9(MainWindowServices services, QWidget* parent = nullptr);
@@ -71,7 +72,7 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
 
     RunController& Controller() { return *controller_; }
 
-    // RunView and PlaybackView: called from any thread, carried out on this window's thread.
+    // RunView and ReplayPlayerView: called from any thread, carried out on this window's thread.
     void ShowRunning(bool running) override;
     void ShowPaused(bool paused) override;
     void EnableControls() override;
@@ -79,6 +80,7 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     void ShowCountdown(const std::string& text) override;
     void PlayCountdownSound() override;
     void PlaybackEnded() override;
+    void ReplaySought(const CellExtremes& extremes) override;
 
   public slots:
     // The system close: the views go before the program ends.
@@ -111,7 +113,27 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     void ShowPlaying(bool playing);
     void OnRecordButton();
     void OnPlayButton();
-    void StartPlayback(const QString& file);
+    // Opens the recording and plays it from startFrame in the player window; an unplayable file is
+    // said and starts nothing.
+    void StartPlayback(const QString& file, std::size_t startFrame = 0);
+    void StopPlayback();
+    // PAUSE and RESTART, from the main window or the player: one state for both.
+    void OnPause();
+    void SetPaused(bool paused);
+    // After the end, a seek or a play starts the recording again from the frame asked for.
+    bool PlaybackOver() const;
+    void PlayAgainFrom(std::size_t frame);
+    PlayerWindow& OpenPlayerWindow();
+
+    // PlayerWindowHost: the player window's controls.
+    ReplayPosition PlayerPosition() const override;
+    void PlayerPlayPause() override;
+    void PlayerSeek(std::size_t frame) override;
+    void PlayerStep(int frames) override;
+    void PlayerSpeed(ReplaySpeed speed) override;
+    void PlayerLoop(bool loop) override;
+    void PlayerViewsPainted() override;
+    void PlayerSave() override;
     void OnCloseButton();
     void EndWhenStopped();
     void ReportLinkHealth();
@@ -129,7 +151,12 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     I2cPanel i2cPanel_;
     SimulatedPort simulatedPort_;
     std::unique_ptr<RunController> controller_;
-    std::unique_ptr<Playback> playback_;
+    std::unique_ptr<ReplayPlayer> player_;
+    PlayerWindow* playerWindow_ = nullptr;
+    // The recording in the player, opened again when it is played after its end.
+    QString playedFile_;
+    ReplaySpeed playSpeed_ = ReplaySpeed::One;
+    bool playLoop_ = false;
     std::array<LiveViewFactory, kViewKinds> viewFactories_;
     std::array<std::unique_ptr<LiveView>, kViewKinds> views_;
     // A port named on the command line stays in the port list for the whole run, and stays picked

@@ -86,23 +86,6 @@ void Demo_9::OnRecordButton() {
     ShowRecording(!file.isEmpty());
 }
 
-void Demo_9::OnPlayButton() {
-    if (playback_->IsPlaying()) {
-        playback_->Stop();
-        ShowPlaying(false);
-        return;
-    }
-    StartPlayback(services_.chooseFile(*this, FileDialogKind::OpenPlayback));
-}
-
-void Demo_9::StartPlayback(const QString& file) {
-    std::string error;
-    const bool playing = !file.isEmpty() && playback_->Start(file.toStdString(), error);
-    if (!playing) services_.link.flags.stopped = 1;
-    ShowPlaying(playing);
-    if (!error.empty()) ShowError(error);
-}
-
 void Demo_9::ShowRunning(bool running) {
     OnGuiThread([this, running] {
         if (running) {
@@ -141,10 +124,6 @@ void Demo_9::ShowCountdown(const std::string& text) {
 
 void Demo_9::PlayCountdownSound() {
     OnGuiThread([this] { services_.sound.Play(); });
-}
-
-void Demo_9::PlaybackEnded() {
-    OnGuiThread([this] { ShowPlaying(false); });
 }
 
 void Demo_9::ReportLinkHealth() {

@@ -1,0 +1,147 @@
+// The replay player as the main window drives it: Play and Stop, the player window's controls, the
+// pause both windows share, the end of a recording and the views' part in a seek.
+#include <QThread>
+
+#include "app/demo9.h"
+#include "diag/console_window.h"
+#include "link/recording_source.h"
+#include "ui/screen_placement.h"
+
+namespace nimbra {
+
+void Demo_9::OnPlayButton() {
+    if (player_->IsPlaying()) {
+        StopPlayback();
+        return;
+    }
+    StartPlayback(services_.chooseFile(*this, FileDialogKind::OpenPlayback));
+}
+
+void Demo_9::StartPlayback(const QString& file, std::size_t startFrame) {
+    if (file.isEmpty()) return;
+    OpenedRecording opened = OpenRecording(file.toStdString());
+    if (!opened.source) {
+        ShowError(opened.problem);
+        return;
+    }
+    playedFile_ = file;
+    PlayerWindow& window = OpenPlayerWindow();
+    window.SetMode(PlayerWindow::Mode::Recording);
+    window.SetNotice(QString::fromStdString(opened.notice));
+    if (!opened.notice.empty()) services_.console.Console(" Playback: " + opened.notice + "\n");
+    player_->SetSpeed(playSpeed_);
+    player_->SetLoop(playLoop_);
+    player_->Start(std::move(opened.source), startFrame);
+    ShowPlaying(true);
+    window.Refresh();
+}
+
+void Demo_9::StopPlayback() {
+    player_->Stop();
+    SetPaused(false);
+    if (playerWindow_ != nullptr) playerWindow_->hide();
+    ShowPlaying(false);
+}
+
+PlayerWindow& Demo_9::OpenPlayerWindow() {
+    if (playerWindow_ == nullptr) playerWindow_ = new PlayerWindow(*this, *this);
+    if (!playerWindow_->isVisible()) {
+        playerWindow_->SetSpeed(playSpeed_);
+        playerWindow_->SetLoop(playLoop_);
+        playerWindow_->show();
+        std::vector<const QWidget*> open = OpenViewWindows();
+        if (const diag::ConsoleWindow* console = diag::ConsoleWindow::OpenedConsoleWindow())
+            open.push_back(console);
+        PlaceBeside(*playerWindow_, *this, open, MainWindowSide::Below);
+    }
+    return *playerWindow_;
+}
+
+void Demo_9::OnPause() {
+    controller_->OnPause();
+}
+
+void Demo_9::SetPaused(bool paused) {
+    if (services_.link.flags.paused != paused) controller_->OnPause();
+}
+
+bool Demo_9::PlaybackOver() const {
+    return !player_->IsPlaying() && !player_->IsBrowsing();
+}
+
+void Demo_9::PlayAgainFrom(std::size_t frame) {
+    // A live run owns the shared state; the recording waits for it to end.
+    if (!services_.link.flags.IsStopped()) return;
+    StartPlayback(playedFile_, frame);
+}
+
+void Demo_9::PlaybackEnded() {
+    OnGuiThread([this] {
+        services_.console.Console(" Playback: End of the recording\n");
+        ShowPlaying(false);
+        if (playerWindow_ != nullptr) playerWindow_->Refresh();
+    });
+}
+
+void Demo_9::ReplaySought(const CellExtremes& extremes) {
+    if (QThread::currentThread() != thread()) {
+        OnGuiThread([this, extremes] { ReplaySought(extremes); });
+        return;
+    }
+    for (std::unique_ptr<LiveView>& view : views_)
+        if (view) view->ReplaySought(extremes);
+}
+
+ReplayPosition Demo_9::PlayerPosition() const {
+    return player_->Position();
+}
+
+void Demo_9::PlayerPlayPause() {
+    if (!PlaybackOver()) {
+        OnPause();
+        return;
+    }
+    // Played to its end, the recording starts again from the start rather than end at once.
+    const ReplayPosition position = player_->Position();
+    PlayAgainFrom(position.frame + 1 >= position.frameCount ? 0 : position.frame);
+}
+
+void Demo_9::PlayerSeek(std::size_t frame) {
+    if (PlaybackOver()) {
+        PlayAgainFrom(frame);
+        return;
+    }
+    player_->Seek(frame);
+}
+
+void Demo_9::PlayerStep(int frames) {
+    if (PlaybackOver()) {
+        const ReplayPosition position = player_->Position();
+        const bool pastAnEnd = frames < 0 ? position.frame == 0 : position.frame + 1 >= position.frameCount;
+        if (pastAnEnd) return;
+        SetPaused(true);
+        PlayAgainFrom(position.frame + static_cast<std::size_t>(frames));
+        return;
+    }
+    // Paused first through the one pause, so that both windows show it.
+    SetPaused(true);
+    player_->Step(frames);
+}
+
+void Demo_9::PlayerSpeed(ReplaySpeed speed) {
+    playSpeed_ = speed;
+    player_->SetSpeed(speed);
+}
+
+void Demo_9::PlayerLoop(bool loop) {
+    playLoop_ = loop;
+    player_->SetLoop(loop);
+}
+
+void Demo_9::PlayerViewsPainted() {
+    player_->ViewsPainted();
+}
+
+void Demo_9::PlayerSave() {}
+
+}  // namespace nimbra
