@@ -1,0 +1,278 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+
+#include "app/countdown_sound.h"
+#include "app/demo9.h"
+#include "app/player_window.h"
+#include "link/frame_format.h"
+#include "link/record_encoder.h"
+#include "link/recording_index.h"
+#include "link/recording_source.h"
+#include "link/replay_cursor.h"
+#include "tests/link/fake_serial_port.h"
+#include "tests/link/recording_output.h"
+#include "ui/face_button.h"
+
+using namespace nimbra;
+
+namespace {
+
+class NoPorts final : public PortCatalogue {
+  public:
+    std::vector<PortEntry> Ports() override { return {{"fake0", "test port"}}; }
+};
+
+class Silence final : public SoundPlayer {
+  public:
+    void Play() override {}
+};
+
+constexpr std::size_t kFrames = 20;
+constexpr std::uint64_t kFrameGap = 1'000'000;  // a second between frames: no frame passes unseen
+
+// Frame i holds raw samples that name it, and a touch that moves with it, so that each frame leaves
+// its own state.
+std::vector<std::uint8_t> Payload(std::size_t i) {
+    std::vector<std::int32_t> samples(12, static_cast<std::int32_t>(100 + i));
+    samples[i % samples.size()] = -static_cast<std::int32_t>(i);
+    const std::vector<TouchPoint> points = {{static_cast<std::int16_t>(10 * i), 20, 3}};
+    RecordEncoder encoder;
+    if (i == 0) encoder.Message("player").Geometry(2, 4, 3).ScreenSize(2, 800, 480);
+    return encoder.RawArrayBlock(samples, 2).TouchReport(points, true).Take();
+}
+
+// Writes a recording of kFrames frames, with its time index when asked.
+void WriteRecording(const std::string& path, bool withIndex) {
+    std::ofstream recording(path, std::ios::binary);
+    std::ofstream index;
+    if (withIndex) {
+        index.open(RecordingIndexPath(path), std::ios::binary);
+        const auto header = EncodeRecordingIndexHeader();
+        index.write(reinterpret_cast<const char*>(header.data()),
+                    static_cast<std::streamsize>(header.size()));
+    }
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < kFrames; ++i) {
+        const std::vector<std::uint8_t> frame = EncodeFrame(Payload(i));
+        recording.write(reinterpret_cast<const char*>(frame.data()),
+                        static_cast<std::streamsize>(frame.size()));
+        if (withIndex) {
+            const auto entry = EncodeRecordingIndexEntry({.offset = offset, .microseconds = i * kFrameGap});
+            index.write(reinterpret_cast<const char*>(entry.data()),
+                        static_cast<std::streamsize>(entry.size()));
+        }
+        offset += frame.size();
+    }
+}
+
+}  // namespace
+
+class PlayerWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    void Open() {
+        settings_ = std::make_unique<SettingsFile>((folder_->path() + "/nimbra.ini").toStdString());
+        link_ = std::make_unique<DeviceLink>(backend_);
+        window_ = std::make_unique<Demo_9>(
+            MainWindowServices{.settings = *settings_,
+                               .link = *link_,
+                               .state = state_,
+                               .console = console_,
+                               .ports = ports_,
+                               .sound = sound_,
+                               .chooseFile = [this](QWidget&, FileDialogKind) { return choice_; }});
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+    QString Recording(bool withIndex) {
+        const QString path = folder_->path() + (withIndex ? "/indexed.dat" : "/plain.dat");
+        WriteRecording(path.toStdString(), withIndex);
+        return path;
+    }
+    // Plays the file through the Play button and pauses it at its first frame through the player.
+    void PlayPausedAtTheStart(const QString& file) {
+        choice_ = file;
+        QTest::mouseClick(window_->findChild<FaceButton*>("playButton"), Qt::LeftButton);
+        QVERIFY(Player() != nullptr && Player()->isVisible());
+        QTRY_COMPARE(PlayerButton("playPauseButton")->text(), QString("Pause"));
+        QTest::mouseClick(PlayerButton("playPauseButton"), Qt::LeftButton);
+        QTest::mouseClick(PlayerButton("toStartButton"), Qt::LeftButton);
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 1 of 20"));
+    }
+    PlayerWindow* Player() { return window_->findChild<PlayerWindow*>("playerWindow"); }
+    QPushButton* PlayerButton(const char* name) { return Player()->findChild<QPushButton*>(name); }
+    QString PlayerText(const char* name) { return Player()->findChild<QLabel*>(name)->text(); }
+    QString MainButtonText(const char* name) { return window_->findChild<FaceButton*>(name)->text(); }
+    // The state the cursor gives for the frame, as playing the file from its start leaves it.
+    AcquisitionData CursorState(const QString& file, std::size_t frame) {
+        OpenedRecording opened = OpenRecording(file.toStdString());
+        if (!opened.source) qFatal("cannot open %s", qPrintable(file));
+        AcquisitionState start;
+        start.SetInitialValues();
+        ReplayCursor cursor(*opened.source, start.Snapshot());
+        ReplayState state;
+        std::string problem;
+        if (!cursor.StateAfter(frame, state, problem)) qFatal("%s", problem.c_str());
+        return state.data;
+    }
+    void ExpectShowing(const QString& file, std::size_t frame) {
+        const AcquisitionData shown = state_.Snapshot();
+        const AcquisitionData expected = CursorState(file, frame);
+        QCOMPARE(shown.rawArray, expected.rawArray);
+        QCOMPARE(shown.historyCount, expected.historyCount);
+        QCOMPARE(shown.historyWriteIndex, expected.historyWriteIndex);
+        QCOMPARE(shown.currentTouch.points[0].x, expected.currentTouch.points[0].x);
+        QCOMPARE(shown.deviceMessage, expected.deviceMessage);
+        QCOMPARE(shown.geometry.arrayColumns, expected.geometry.arrayColumns);
+    }
+    void KeyToPlayer(Qt::Key key) { QTest::keyClick(Player(), key); }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    testing::FakeDevice device_;
+    testing::FakeBackend backend_{device_};
+    AcquisitionState state_;
+    testing::RecordingOutput console_;
+    NoPorts ports_;
+    Silence sound_;
+    QString choice_;
+    std::unique_ptr<SettingsFile> settings_;
+    std::unique_ptr<DeviceLink> link_;
+    std::unique_ptr<Demo_9> window_;
+
+  private slots:
+    void init() {
+        folder_ = std::make_unique<QTemporaryDir>();
+        state_.SetInitialValues();
+        console_.Clear();
+        choice_.clear();
+    }
+    void cleanup() {
+        window_.reset();
+        link_.reset();
+        settings_.reset();
+        folder_.reset();
+    }
+
+    void stepsAndKeysShowWhatPlayingToTheFrameLeaves() {
+        Open();
+        const QString file = Recording(true);
+        PlayPausedAtTheStart(file);
+        QCOMPARE(PlayerText("timeText"), QString("0:00.000 of 0:19"));
+        QCOMPARE(PlayerText("noticeText"), QString());
+        ExpectShowing(file, 0);
+
+        QTest::mouseClick(PlayerButton("stepForwardButton"), Qt::LeftButton);
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 2 of 20"));
+        QCOMPARE(PlayerText("timeText"), QString("0:01.000 of 0:19"));
+        ExpectShowing(file, 1);
+        for (int i = 0; i < 5; ++i) KeyToPlayer(Qt::Key_Right);
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 7 of 20"));
+        ExpectShowing(file, 6);
+        KeyToPlayer(Qt::Key_Left);
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 6 of 20"));
+        ExpectShowing(file, 5);
+        QTest::mouseClick(PlayerButton("stepBackButton"), Qt::LeftButton);
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 5 of 20"));
+        ExpectShowing(file, 4);
+        KeyToPlayer(Qt::Key_End);
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 20 of 20"));
+        QCOMPARE(PlayerText("timeText"), QString("0:19.000 of 0:19"));
+        QCOMPARE(Player()->findChild<QSlider*>("positionSlider")->value(), 19);
+        ExpectShowing(file, 19);
+        KeyToPlayer(Qt::Key_Home);
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 1 of 20"));
+        ExpectShowing(file, 0);
+        // The slider, moved as by the user, seeks at the window's next tick.
+        Player()->findChild<QSlider*>("positionSlider")->setValue(11);
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 12 of 20"));
+        ExpectShowing(file, 11);
+        // Every move above kept the run paused, and both windows say so.
+        QVERIFY(link_->flags.paused);
+        QCOMPARE(MainButtonText("pauseButton"), QString("&RESTART"));
+    }
+
+    void theEndShowsInThePlayerAndOnTheConsoleAndTheRunIsIdle() {
+        Open();
+        const QString file = Recording(true);
+        PlayPausedAtTheStart(file);
+        QTest::mouseClick(PlayerButton("toEndButton"), Qt::LeftButton);
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 20 of 20"));
+        QTest::mouseClick(PlayerButton("playPauseButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(PlayerText("statusText"), QString("End of the recording"), 10000);
+        QTRY_COMPARE(MainButtonText("playButton"), QString("Play"));
+        QVERIFY(link_->flags.IsStopped());
+        QVERIFY(Player()->isVisible());
+        QCOMPARE(PlayerText("frameText"), QString("frame 20 of 20"));
+        QVERIFY2(QString::fromStdString(console_.ConsoleText()).contains("End of the recording"),
+                 console_.ConsoleText().c_str());
+
+        // A seek after the end plays again from there.
+        KeyToPlayer(Qt::Key_Home);
+        QTRY_COMPARE(MainButtonText("playButton"), QString("Stop"));
+        QVERIFY(!link_->flags.IsStopped());
+        QCOMPARE(PlayerText("statusText"), QString());
+        QTest::mouseClick(window_->findChild<FaceButton*>("playButton"), Qt::LeftButton);
+        QCOMPARE(MainButtonText("playButton"), QString("Play"));
+        QVERIFY(!Player()->isVisible());
+        QVERIFY(link_->flags.IsStopped());
+    }
+
+    void aRecordingWithoutItsIndexShowsFramesOnlyAndSaysSoOnce() {
+        Open();
+        const QString file = Recording(false);
+        PlayPausedAtTheStart(file);
+        QCOMPARE(PlayerText("timeText"), QString());
+        const QString notice = PlayerText("noticeText");
+        QVERIFY2(notice.contains("time index"), qPrintable(notice));
+        const QString console = QString::fromStdString(console_.ConsoleText());
+        QCOMPARE(console.count(notice), 1);
+        KeyToPlayer(Qt::Key_Right);
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 2 of 20"));
+        ExpectShowing(file, 1);
+    }
+
+    void aFileThatIsNotARecordingIsSaidAndNothingRuns() {
+        Open();
+        const QString file = folder_->path() + "/notes.dat";
+        std::ofstream(file.toStdString()) << "These are my notes, not a recording.\n";
+        choice_ = file;
+        QTest::mouseClick(window_->findChild<FaceButton*>("playButton"), Qt::LeftButton);
+        QTRY_VERIFY(window_->findChild<QMessageBox*>("errorBox") != nullptr);
+        QVERIFY(!window_->findChild<QMessageBox*>("errorBox")->text().isEmpty());
+        QCOMPARE(MainButtonText("playButton"), QString("Play"));
+        QVERIFY(link_->flags.IsStopped());
+        QVERIFY(Player() == nullptr || !Player()->isVisible());
+    }
+
+    void thePauseIsOneStateInBothWindows() {
+        Open();
+        const QString file = Recording(true);
+        PlayPausedAtTheStart(file);
+        QCOMPARE(MainButtonText("pauseButton"), QString("&RESTART"));
+        QTest::mouseClick(window_->findChild<FaceButton*>("pauseButton"), Qt::LeftButton);
+        QTRY_COMPARE(MainButtonText("pauseButton"), QString("&PAUSE"));
+        QVERIFY(!link_->flags.paused);
+        QTRY_COMPARE(PlayerButton("playPauseButton")->text(), QString("Pause"));
+        QTest::mouseClick(window_->findChild<FaceButton*>("pauseButton"), Qt::LeftButton);
+        QTRY_COMPARE(PlayerButton("playPauseButton")->text(), QString("Play"));
+        QVERIFY(link_->flags.paused);
+        KeyToPlayer(Qt::Key_Space);
+        QTRY_COMPARE(MainButtonText("pauseButton"), QString("&PAUSE"));
+        QTRY_COMPARE(PlayerButton("playPauseButton")->text(), QString("Pause"));
+        // A step pauses first, through the same pause.
+        KeyToPlayer(Qt::Key_Right);
+        QTRY_COMPARE(MainButtonText("pauseButton"), QString("&RESTART"));
+        QVERIFY(link_->flags.paused);
+    }
+};
+
+QTEST_MAIN(PlayerWindowTest)
+#include "player_window_test.moc"
