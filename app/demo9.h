@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/command_line.h"
@@ -155,6 +156,7 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     PlayerWindow* playerWindow_ = nullptr;
     // The recording in the player, opened again when it is played after its end.
     QString playedFile_;
+    std::optional<AcquisitionData> playbackStartState_;
     ReplaySpeed playSpeed_ = ReplaySpeed::One;
     bool playLoop_ = false;
     std::array<LiveViewFactory, kViewKinds> viewFactories_;

@@ -24,6 +24,7 @@ void Demo_9::StartPlayback(const QString& file, std::size_t startFrame) {
         ShowError(opened.problem);
         return;
     }
+    playbackStartState_ = services_.state.Snapshot();
     playedFile_ = file;
     PlayerWindow& window = OpenPlayerWindow();
     window.SetMode(PlayerWindow::Mode::Recording);
@@ -72,12 +73,15 @@ bool Demo_9::PlaybackOver() const {
 void Demo_9::PlayAgainFrom(std::size_t frame) {
     // A live run owns the shared state; the recording waits for it to end.
     if (!services_.link.flags.IsStopped()) return;
+    // The views go back to what they showed before the recording first played, so that every frame
+    // shows as it did then.
+    if (playbackStartState_)
+        services_.state.Modify([this](AcquisitionData& data) { data = *playbackStartState_; });
     StartPlayback(playedFile_, frame);
 }
 
 void Demo_9::PlaybackEnded() {
     OnGuiThread([this] {
-        services_.console.Console(" Playback: End of the recording\n");
         ShowPlaying(false);
         if (playerWindow_ != nullptr) playerWindow_->Refresh();
     });

@@ -42,14 +42,14 @@ constexpr std::uint64_t kFrameGap = 1'000'000;  // a second between frames: no f
 std::vector<std::uint8_t> Payload(std::size_t i) {
     std::vector<std::int32_t> samples(12, static_cast<std::int32_t>(100 + i));
     samples[i % samples.size()] = -static_cast<std::int32_t>(i);
-    const std::vector<TouchPoint> points = {{static_cast<std::int16_t>(10 * i), 20, 3}};
+    const std::vector<TouchPoint> points = {{static_cast<std::int16_t>(10 * i % 800), 20, 3}};
     RecordEncoder encoder;
     if (i == 0) encoder.Message("player").Geometry(2, 4, 3).ScreenSize(2, 800, 480);
     return encoder.RawArrayBlock(samples, 2).TouchReport(points, true).Take();
 }
 
-// Writes a recording of kFrames frames, with its time index when asked.
-void WriteRecording(const std::string& path, bool withIndex) {
+// Writes a recording of `frames` frames, with its time index when asked.
+void WriteRecording(const std::string& path, bool withIndex, std::size_t frames) {
     std::ofstream recording(path, std::ios::binary);
     std::ofstream index;
     if (withIndex) {
@@ -59,7 +59,7 @@ void WriteRecording(const std::string& path, bool withIndex) {
                     static_cast<std::streamsize>(header.size()));
     }
     std::uint64_t offset = 0;
-    for (std::size_t i = 0; i < kFrames; ++i) {
+    for (std::size_t i = 0; i < frames; ++i) {
         const std::vector<std::uint8_t> frame = EncodeFrame(Payload(i));
         recording.write(reinterpret_cast<const char*>(frame.data()),
                         static_cast<std::streamsize>(frame.size()));
@@ -84,7 +84,7 @@ class PlayerWindowTest : public QObject {
         window_ = std::make_unique<Demo_9>(
             MainWindowServices{.settings = *settings_,
                                .link = *link_,
-                               .state = state_,
+                               .state = *state_,
                                .console = console_,
                                .ports = ports_,
                                .sound = sound_,
@@ -92,20 +92,20 @@ class PlayerWindowTest : public QObject {
         window_->show();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }
-    QString Recording(bool withIndex) {
+    QString Recording(bool withIndex, std::size_t frames = kFrames) {
         const QString path = folder_->path() + (withIndex ? "/indexed.dat" : "/plain.dat");
-        WriteRecording(path.toStdString(), withIndex);
+        WriteRecording(path.toStdString(), withIndex, frames);
         return path;
     }
     // Plays the file through the Play button and pauses it at its first frame through the player.
-    void PlayPausedAtTheStart(const QString& file) {
+    void PlayPausedAtTheStart(const QString& file, std::size_t frames = kFrames) {
         choice_ = file;
         QTest::mouseClick(window_->findChild<FaceButton*>("playButton"), Qt::LeftButton);
         QVERIFY(Player() != nullptr && Player()->isVisible());
         QTRY_COMPARE(PlayerButton("playPauseButton")->text(), QString("Pause"));
         QTest::mouseClick(PlayerButton("playPauseButton"), Qt::LeftButton);
         QTest::mouseClick(PlayerButton("toStartButton"), Qt::LeftButton);
-        QTRY_COMPARE(PlayerText("frameText"), QString("frame 1 of 20"));
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 1 of %1").arg(frames));
     }
     PlayerWindow* Player() { return window_->findChild<PlayerWindow*>("playerWindow"); }
     QPushButton* PlayerButton(const char* name) { return Player()->findChild<QPushButton*>(name); }
@@ -124,7 +124,7 @@ class PlayerWindowTest : public QObject {
         return state.data;
     }
     void ExpectShowing(const QString& file, std::size_t frame) {
-        const AcquisitionData shown = state_.Snapshot();
+        const AcquisitionData shown = state_->Snapshot();
         const AcquisitionData expected = CursorState(file, frame);
         QCOMPARE(shown.rawArray, expected.rawArray);
         QCOMPARE(shown.historyCount, expected.historyCount);
@@ -138,7 +138,7 @@ class PlayerWindowTest : public QObject {
     std::unique_ptr<QTemporaryDir> folder_;
     testing::FakeDevice device_;
     testing::FakeBackend backend_{device_};
-    AcquisitionState state_;
+    std::unique_ptr<AcquisitionState> state_;
     testing::RecordingOutput console_;
     NoPorts ports_;
     Silence sound_;
@@ -150,7 +150,7 @@ class PlayerWindowTest : public QObject {
   private slots:
     void init() {
         folder_ = std::make_unique<QTemporaryDir>();
-        state_.SetInitialValues();
+        state_ = std::make_unique<AcquisitionState>();
         console_.Clear();
         choice_.clear();
     }
@@ -158,6 +158,7 @@ class PlayerWindowTest : public QObject {
         window_.reset();
         link_.reset();
         settings_.reset();
+        state_.reset();
         folder_.reset();
     }
 
@@ -211,7 +212,8 @@ class PlayerWindowTest : public QObject {
         QVERIFY(link_->flags.IsStopped());
         QVERIFY(Player()->isVisible());
         QCOMPARE(PlayerText("frameText"), QString("frame 20 of 20"));
-        QVERIFY2(QString::fromStdString(console_.ConsoleText()).contains("End of the recording"),
+        QVERIFY2(QString::fromStdString(console_.ConsoleText())
+                     .contains("end of the recording", Qt::CaseInsensitive),
                  console_.ConsoleText().c_str());
 
         // A seek after the end plays again from there.
@@ -227,15 +229,17 @@ class PlayerWindowTest : public QObject {
 
     void aRecordingWithoutItsIndexShowsFramesOnlyAndSaysSoOnce() {
         Open();
-        const QString file = Recording(false);
-        PlayPausedAtTheStart(file);
+        // At 12 ms a frame, a minute of frames: it cannot end before the test has paused it.
+        constexpr std::size_t kMinuteOfFrames = 5000;
+        const QString file = Recording(false, kMinuteOfFrames);
+        PlayPausedAtTheStart(file, kMinuteOfFrames);
         QCOMPARE(PlayerText("timeText"), QString());
         const QString notice = PlayerText("noticeText");
         QVERIFY2(notice.contains("time index"), qPrintable(notice));
         const QString console = QString::fromStdString(console_.ConsoleText());
         QCOMPARE(console.count(notice), 1);
         KeyToPlayer(Qt::Key_Right);
-        QTRY_COMPARE(PlayerText("frameText"), QString("frame 2 of 20"));
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 2 of 5000"));
         ExpectShowing(file, 1);
     }
 
@@ -256,7 +260,7 @@ class PlayerWindowTest : public QObject {
         Open();
         const QString file = Recording(true);
         PlayPausedAtTheStart(file);
-        QCOMPARE(MainButtonText("pauseButton"), QString("&RESTART"));
+        QTRY_COMPARE(MainButtonText("pauseButton"), QString("&RESTART"));
         QTest::mouseClick(window_->findChild<FaceButton*>("pauseButton"), Qt::LeftButton);
         QTRY_COMPARE(MainButtonText("pauseButton"), QString("&PAUSE"));
         QVERIFY(!link_->flags.paused);

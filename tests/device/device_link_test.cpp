@@ -7,8 +7,9 @@
 #include "app/main_window_logic.h"
 #include "link/device_link.h"
 #include "link/packet_file_reader.h"
-#include "link/playback.h"
 #include "link/qt_serial_port.h"
+#include "link/recording_source.h"
+#include "link/replay_player.h"
 #include "link/run_controller.h"
 #include "tests/link/recording_output.h"
 #include "tests/link/recording_run_view.h"
@@ -274,9 +275,12 @@ TEST_F(DeviceLinkTest, ARecordingHoldsExactlyTheBytesTheDeviceSentAndPlaysBackTh
     testing::RecordingRunView playbackView;
     RunFlags playbackFlags;
     SharedDeclaredLength playbackLength;
-    Playback playback(playbackFlags, playbackLength, played, playedConsole, playbackView);
-    std::string error;
-    ASSERT_TRUE(playback.Start(folder / "run.dat", error)) << error;
+    ReplayPlayer player(playbackFlags, playbackLength, played, playedConsole, playbackView);
+    OpenedRecording opened = OpenRecording(folder / "run.dat");
+    ASSERT_TRUE(opened.source) << opened.problem;
+    // As fast as the recording allows: the state at the end is what counts here, not the timing.
+    player.SetSpeed(ReplaySpeed::Eight);
+    player.Start(std::move(opened.source));
     ASSERT_TRUE(playbackView.WaitFor("playback ended", 20s));
     const AcquisitionData live = state.Snapshot();
     const AcquisitionData replayed = played.Snapshot();

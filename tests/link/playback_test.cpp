@@ -1,10 +1,11 @@
-#include "link/playback.h"
+#include "link/replay_player.h"
 
 #include <gtest/gtest.h>
 
 #include "link/frame_assembler.h"
 #include "link/frame_format.h"
 #include "link/record_encoder.h"
+#include "link/recording_source.h"
 #include "tests/link/recording_output.h"
 #include "tests/link/recording_run_view.h"
 #include "tests/support/temp_folder.h"
@@ -55,8 +56,14 @@ class PlaybackTest : public ::testing::Test {
         return path;
     }
     void Play(const std::filesystem::path& file) {
-        std::string error;
-        ASSERT_TRUE(playback.Start(file, error)) << error;
+        OpenedRecording opened = OpenRecording(file);
+        ASSERT_TRUE(opened.source) << opened.problem;
+        player.Start(std::move(opened.source));
+    }
+    // Frames shown so far: the shown frame's number from 1.
+    std::size_t FramesPlayed() const {
+        const ReplayPosition position = player.Position();
+        return position.anyFrameShown ? position.frame + 1 : 0;
     }
 
     testing::TempFolder folder;
@@ -65,7 +72,7 @@ class PlaybackTest : public ::testing::Test {
     AcquisitionState played;
     testing::RecordingOutput console;
     testing::RecordingRunView view;
-    Playback playback{flags, declaredLength, played, console, view};
+    ReplayPlayer player{flags, declaredLength, played, console, view};
 };
 
 TEST_F(PlaybackTest, ARecordedRunPlaysBackIntoTheSameState) {
@@ -89,14 +96,16 @@ TEST_F(PlaybackTest, ARecordedRunPlaysBackIntoTheSameState) {
     flags.paused = true;
     Play(folder / "run.dat");
     EXPECT_EQ(flags.stopped.load(), 0) << "a playback counts as running";
-    EXPECT_TRUE(playback.IsPlaying());
+    EXPECT_TRUE(player.IsPlaying());
     flags.paused = false;
     ASSERT_TRUE(view.WaitFor("playback ended", 5s));
-    EXPECT_FALSE(playback.IsPlaying());
+    EXPECT_FALSE(player.IsPlaying());
     EXPECT_EQ(flags.stopped.load(), 1);
-    EXPECT_EQ(playback.FramesPlayed(), SampleFrames().size());
+    EXPECT_EQ(FramesPlayed(), SampleFrames().size());
     ExpectSameState(live.Snapshot(), played.Snapshot());
-    EXPECT_EQ(console.ConsoleText(), liveConsole.ConsoleText());
+    // The decoder's lines as the live run gave them, then the end.
+    EXPECT_TRUE(console.ConsoleText().starts_with(liveConsole.ConsoleText())) << console.ConsoleText();
+    EXPECT_NE(console.ConsoleText().find("end of the recording"), std::string::npos);
 }
 
 TEST_F(PlaybackTest, PublishesTheDeclaredLengthWhereTheLiveAssemblerDoes) {
@@ -119,11 +128,11 @@ TEST_F(PlaybackTest, StopEndsItWithoutPlayingToTheEnd) {
         content.insert(content.end(), frame.begin(), frame.end());
     }
     Play(File(content));
-    ASSERT_TRUE(testing::WaitUntil([&] { return playback.FramesPlayed() > 0; }));
-    playback.Stop();
-    EXPECT_FALSE(playback.IsPlaying());
+    ASSERT_TRUE(testing::WaitUntil([&] { return FramesPlayed() > 0; }));
+    player.Stop();
+    EXPECT_FALSE(player.IsPlaying());
     EXPECT_EQ(flags.stopped.load(), 1);
-    EXPECT_LT(playback.FramesPlayed(), 2000u);
+    EXPECT_LT(FramesPlayed(), 2000u);
     EXPECT_TRUE(view.Events().empty()) << "stopping is not the end of the file";
 }
 
@@ -134,20 +143,20 @@ TEST_F(PlaybackTest, PauseHoldsThePositionAndRestartGoesOn) {
         content.insert(content.end(), frame.begin(), frame.end());
     }
     Play(File(content));
-    ASSERT_TRUE(testing::WaitUntil([&] { return playback.FramesPlayed() > 0; }));
+    ASSERT_TRUE(testing::WaitUntil([&] { return FramesPlayed() > 0; }));
     flags.paused = true;
-    const auto heldAt = playback.FramesPlayed();
-    std::this_thread::sleep_for(60ms);  // several passes
-    EXPECT_LE(playback.FramesPlayed(), heldAt + 1) << "at most the frame in hand when paused";
+    const auto heldAt = FramesPlayed();
+    std::this_thread::sleep_for(60ms);  // several frames' time
+    EXPECT_LE(FramesPlayed(), heldAt + 1) << "at most the frame in hand when paused";
     flags.paused = false;
     ASSERT_TRUE(view.WaitFor("playback ended", 5s));
-    EXPECT_EQ(playback.FramesPlayed(), 50u);
+    EXPECT_EQ(FramesPlayed(), 50u);
 }
 
-TEST_F(PlaybackTest, UnusableFilesAndOversizeHeadersAreSaid) {
-    std::string error;
-    EXPECT_FALSE(playback.Start(folder / "missing.dat", error));
-    EXPECT_NE(error.find("Cannot open"), std::string::npos) << error;
+TEST_F(PlaybackTest, UnusableFilesAreSaidAndOversizeHeadersSkipped) {
+    const OpenedRecording missing = OpenRecording(folder / "missing.dat");
+    EXPECT_FALSE(missing.source);
+    EXPECT_NE(missing.problem.find("Cannot open"), std::string::npos) << missing.problem;
     EXPECT_EQ(flags.stopped.load(), 1);
 
     Bytes content = {0x01, 0x07, 0xF9, 0xF8, 0x06};  // declares 2041 bytes
@@ -155,9 +164,8 @@ TEST_F(PlaybackTest, UnusableFilesAndOversizeHeadersAreSaid) {
     content.insert(content.end(), frame.begin(), frame.end());
     Play(File(content));
     ASSERT_TRUE(view.WaitFor("playback ended", 5s));
-    EXPECT_EQ(playback.OversizeSkipped(), 1u);
-    EXPECT_EQ(playback.FramesPlayed(), 1u);
-    EXPECT_NE(console.ConsoleText().find("more than 2040 bytes"), std::string::npos);
+    EXPECT_EQ(player.Position().frameCount, 1u);
+    EXPECT_EQ(FramesPlayed(), 1u);
     EXPECT_NE(console.ConsoleText().find("config > [2,3](1);"), std::string::npos);
 }
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "link/playback.h"
+#include "link/replay_player.h"
 #include "link/run_view.h"
 
 namespace nimbra::testing {
 
 // Keeps what a run showed, in order, as short texts: "running", "idle", "paused", "unpaused",
-// "controls", "error:<message>", "countdown:<text>", "sound", "playback ended".
-class RecordingRunView final : public RunView, public PlaybackView {
+// "controls", "error:<message>", "countdown:<text>", "sound", "playback ended", "sought".
+class RecordingRunView final : public RunView, public ReplayPlayerView {
   public:
     void ShowRunning(bool running) override { Add(running ? "running" : "idle"); }
     void ShowPaused(bool paused) override { Add(paused ? "paused" : "unpaused"); }
@@ -22,6 +22,7 @@ class RecordingRunView final : public RunView, public PlaybackView {
     void ShowCountdown(const std::string& text) override { Add("countdown:" + text); }
     void PlayCountdownSound() override { Add("sound"); }
     void PlaybackEnded() override { Add("playback ended"); }
+    void ReplaySought(const CellExtremes&) override { Add("sought"); }
 
     std::vector<std::string> Events() const {
         std::lock_guard lock(mutex_);
