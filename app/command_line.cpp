@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +15,7 @@ namespace nimbra {
 
 namespace {
 
-enum class Option { Port, Protocol, Baud, Run, Play, View };
+enum class Option { Port, Protocol, Baud, Run, Play, At, Speed, View };
 
 struct KnownOption {
     std::string_view name;
@@ -22,12 +23,14 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 6> kOptions = {{
+constexpr std::array<KnownOption, 8> kOptions = {{
     {"--port", Option::Port, true},
     {"--protocol", Option::Protocol, true},
     {"--baud", Option::Baud, true},
     {"--run", Option::Run, false},
     {"--play", Option::Play, true},
+    {"--at", Option::At, true},
+    {"--speed", Option::Speed, true},
     {"--view", Option::View, true},
 }};
 
@@ -36,6 +39,10 @@ constexpr std::array<std::string_view, 3> kProtocolOptionNames = {"uart", "i2c10
 static_assert(kProtocolOptionNames.size() == kProtocolNames.size());
 
 constexpr std::string_view kSimulatedPortOption = "sim";
+
+// The player's speeds by their command-line names, in ReplaySpeed's order.
+constexpr std::array<std::string_view, 7> kSpeedOptionNames = {"0.25", "0.5", "1", "2", "4", "8", "paint"};
+static_assert(kSpeedOptionNames.size() == static_cast<std::size_t>(ReplaySpeed::AsFastAsViewsPaint) + 1);
 
 bool IsHelp(std::string_view argument) {
     return argument == "--help" || argument == "-h";
@@ -80,6 +87,40 @@ std::string ReadPlayFile(std::string_view value, StartupOptions& options) {
     return {};
 }
 
+// A whole number of digits only; false when the text is anything else or too large.
+bool ReadDigits(std::string_view text, std::uint64_t& number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// FRAME (from 1), or m:ss or m:ss.mmm (one to three digits of the second).
+std::optional<StartupOptions::PlayStart> PlayStartOf(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    std::uint64_t frame = 0;
+    if (colon == std::string_view::npos) {
+        if (!ReadDigits(text, frame) || frame == 0) return std::nullopt;
+        return StartupOptions::PlayStart{false, frame};
+    }
+    const std::size_t dot = text.find('.', colon);
+    const std::string_view secondsText =
+        text.substr(colon + 1, dot == std::string_view::npos ? dot : dot - colon - 1);
+    std::uint64_t minutes = 0;
+    std::uint64_t seconds = 0;
+    constexpr std::uint64_t kLongestMinutes = 1'000'000'000;  // far beyond any recording, inside 64 bits
+    if (!ReadDigits(text.substr(0, colon), minutes) || minutes > kLongestMinutes || secondsText.size() != 2 ||
+        !ReadDigits(secondsText, seconds) || seconds > 59)
+        return std::nullopt;
+    std::uint64_t microseconds = (minutes * 60 + seconds) * 1'000'000;
+    if (dot != std::string_view::npos) {
+        const std::string_view fraction = text.substr(dot + 1);
+        std::uint64_t milliseconds = 0;
+        if (fraction.size() > 3 || !ReadDigits(fraction, milliseconds)) return std::nullopt;
+        constexpr std::array<std::uint64_t, 4> kMicrosecondsPerDigit = {0, 100'000, 10'000, 1'000};
+        microseconds += milliseconds * kMicrosecondsPerDigit[fraction.size()];
+    }
+    return StartupOptions::PlayStart{true, microseconds};
+}
+
 std::string ReadViews(std::string_view list, StartupOptions& options) {
     for (std::size_t start = 0;;) {
         const std::size_t comma = list.find(',', start);
@@ -117,6 +158,20 @@ std::string Take(Option option, std::string_view value, StartupOptions& options)
             return {};
         case Option::Play:
             return ReadPlayFile(value, options);
+        case Option::At:
+            options.playAt = PlayStartOf(value);
+            if (options.playAt) return {};
+            return "--at takes a frame number counting from 1 (e.g. 250) or a time into the recording as "
+                   "m:ss "
+                   "or m:ss.mmm (e.g. 1:05 or 1:05.250), not " +
+                   Quoted(value);
+        case Option::Speed:
+            if (const std::optional<int> speed = IndexOf(kSpeedOptionNames, value)) {
+                options.playSpeed = static_cast<ReplaySpeed>(*speed);
+                return {};
+            }
+            return "--speed takes " + Listed(kSpeedOptionNames, " or ") +
+                   " (as fast as the views paint), not " + Quoted(value);
         case Option::View:
             return ReadViews(value, options);
     }
@@ -170,6 +225,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     }
     if (result.error.empty() && result.options.run && result.options.playFile)
         result.error = "--run and --play cannot be used together: a recording plays only while no run is on";
+    const StartupOptions& options = result.options;
+    if (result.error.empty() && !options.playFile && (options.playAt || options.playSpeed)) {
+        result.error = std::string(options.playAt ? "--at" : "--speed") +
+                       " belongs to --play: it says how the recording given there plays";
+    }
     return result;
 }
 
@@ -189,6 +249,12 @@ std::string CommandLineHelp() {
            "\n"
            "  --run            press RUN\n"
            "  --play FILE.dat  play back a recording, as the Play button does with the file chosen\n"
+           "  --at FRAME|m:ss  with --play: start at that frame, counting from 1 as the player does, or at\n"
+           "                   that time into the recording (m:ss or m:ss.mmm, e.g. 1:05.250)\n"
+           "  --speed X        with --play: " +
+           Listed(std::span(kSpeedOptionNames).first(kSpeedOptionNames.size() - 1), ", ") +
+           " times the recorded pace,\n"
+           "                   or paint for as fast as the views paint\n"
            "  --view VIEWS     open views: " +
            Listed(kViewNames, ", ") +
            ", several separated by commas\n"

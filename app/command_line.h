@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "app/view_kind.h"
+#include "link/replay_schedule.h"
 
 namespace nimbra {
 
@@ -20,6 +22,14 @@ struct StartupOptions {
     std::optional<int> baudIndex;     // the baud list's index
     bool run = false;
     std::optional<std::string> playFile;
+    // Where the recording starts to play (--at), and how fast (--speed).
+    struct PlayStart {
+        bool isTime = false;
+        std::uint64_t value = 0; /* frame number from 1, or microseconds */
+        bool operator==(const PlayStart&) const = default;
+    };
+    std::optional<PlayStart> playAt;
+    std::optional<ReplaySpeed> playSpeed;
     std::vector<ViewKind> views;  // each once, in the order given
     bool operator==(const StartupOptions&) const = default;
 };

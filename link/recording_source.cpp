@@ -62,7 +62,13 @@ FrameAt ReadFrameAt(int descriptor, std::uint64_t offset, std::vector<std::uint8
         return FrameAt::ReadFailed;
     }
     const auto bytes = static_cast<std::size_t>(got);
-    if (bytes < kFrameHeaderBytes) return bytes == 0 ? FrameAt::CutShort : FrameAt::NoFrame;
+    if (bytes < kFrameHeaderBytes) {
+        // The file ends inside these bytes: a frame when they begin as one (length and complement
+        // bytes add up as far as they go).
+        const bool beginsFrame =
+            bytes == 0 || (frame[0] == kFrameStartByte && (bytes < 4 || frame[1] + frame[3] == 0xFF));
+        return beginsFrame ? FrameAt::CutShort : FrameAt::NoFrame;
+    }
     const unsigned length = frame[1] * 256u + frame[2];
     const unsigned complement = frame[3] * 256u + frame[4];
     if (frame[0] != kFrameStartByte || length + complement != 0xFFFF || length > kMaxPayloadBytes)

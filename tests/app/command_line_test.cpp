@@ -52,6 +52,22 @@ TEST_F(CommandLineTest, EachOptionSetsOnlyItsOwnChoice) {
              o.views = {ViewKind::Array, ViewKind::Screen, ViewKind::Channel};
          }},
         {{"--view=data,data"}, [](StartupOptions& o) { o.views = {ViewKind::Channel}; }},
+        {{"--play", recording, "--at", "250"},
+         [this](StartupOptions& o) {
+             o.playFile = recording;
+             o.playAt = StartupOptions::PlayStart{false, 250};
+         }},
+        {{"--at=1", "--play", recording},
+         [this](StartupOptions& o) {
+             o.playFile = recording;
+             o.playAt = StartupOptions::PlayStart{false, 1};
+         }},
+        {{"--play", recording, "--speed", "paint", "--at", "18446744073709551615"},
+         [this](StartupOptions& o) {
+             o.playFile = recording;
+             o.playAt = StartupOptions::PlayStart{false, 18446744073709551615u};
+             o.playSpeed = ReplaySpeed::AsFastAsViewsPaint;
+         }},
         {{"--view", "screen", "--baud", "57600", "--run", "--protocol", "i2c7", "--port", "sim"},
          [](StartupOptions& o) {
              o.port = SimulatedPort::kPortName;
@@ -69,6 +85,47 @@ TEST_F(CommandLineTest, EachOptionSetsOnlyItsOwnChoice) {
         StartupOptions expected;
         c.expect(expected);
         EXPECT_EQ(parsed.options, expected) << Join(c.arguments);
+    }
+}
+
+TEST_F(CommandLineTest, PlayStartsAtAFrameOrATimeAtAnySpeed) {
+    struct Case {
+        std::string at;
+        bool isTime;
+        std::uint64_t value;
+    };
+    const Case atCases[] = {
+        {"1", false, 1},
+        {"250", false, 250},
+        {"0:00", true, 0},
+        {"0:43", true, 43'000'000},
+        {"1:05", true, 65'000'000},
+        {"1:05.250", true, 65'250'000},
+        {"1:05.25", true, 65'250'000},
+        {"1:05.2", true, 65'200'000},
+        {"1:05.007", true, 65'007'000},
+        {"0:59.999", true, 59'999'000},
+        {"00:01", true, 1'000'000},
+        {"90:00", true, 5'400'000'000},
+    };
+    for (const Case& c : atCases) {
+        const CommandLine parsed = Parse({"--play", recording, "--at", c.at});
+        EXPECT_EQ(parsed.error, "") << c.at;
+        EXPECT_EQ(parsed.options.playAt, (StartupOptions::PlayStart{c.isTime, c.value})) << c.at;
+    }
+    const std::pair<std::string, ReplaySpeed> speedCases[] = {
+        {"0.25", ReplaySpeed::Quarter},
+        {"0.5", ReplaySpeed::Half},
+        {"1", ReplaySpeed::One},
+        {"2", ReplaySpeed::Two},
+        {"4", ReplaySpeed::Four},
+        {"8", ReplaySpeed::Eight},
+        {"paint", ReplaySpeed::AsFastAsViewsPaint},
+    };
+    for (const auto& [text, speed] : speedCases) {
+        const CommandLine parsed = Parse({"--play", recording, "--speed=" + text});
+        EXPECT_EQ(parsed.error, "") << text;
+        EXPECT_EQ(parsed.options.playSpeed, speed) << text;
     }
 }
 
@@ -104,8 +161,29 @@ TEST_F(CommandLineTest, MistakesAreRefusedWithTheReason) {
         {{"--play", folderPath}, "--play needs a recording, and '" + folderPath + "' is a folder"},
         {{"--run", "--play", recording},
          "--run and --play cannot be used together: a recording plays only while no run is on"},
+        {{"--at", "10"}, "--at belongs to --play: it says how the recording given there plays"},
+        {{"--speed", "2", "--port", "sim"},
+         "--speed belongs to --play: it says how the recording given there plays"},
+        {{"--play", recording, "--at"}, "--at needs a value"},
+        {{"--play", recording, "--speed", "--at", "3"}, "--speed needs a value"},
+        {{"--play", recording, "--at", "1", "--at", "2"}, "--at is given more than once"},
+        {{"--play", recording, "--speed", "3"},
+         "--speed takes 0.25, 0.5, 1, 2, 4, 8 or paint (as fast as the views paint), not '3'"},
+        {{"--play", recording, "--speed", "x2"},
+         "--speed takes 0.25, 0.5, 1, 2, 4, 8 or paint (as fast as the views paint), not 'x2'"},
+        {{"--play", recording, "--speed", ".5"},
+         "--speed takes 0.25, 0.5, 1, 2, 4, 8 or paint (as fast as the views paint), not '.5'"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.arguments).error, c.error) << Join(c.arguments);
+    const std::string atError =
+        "--at takes a frame number counting from 1 (e.g. 250) or a time into the recording as m:ss or "
+        "m:ss.mmm (e.g. 1:05 or 1:05.250), not ";
+    const std::vector<std::string> badStarts = {
+        "0",      "-3",      "+3",    "1e3",  "12x",     " 5",           "18446744073709551616",
+        "1:5",    "1:60",    "1:005", ":05",  "1:",      "1:05.",        "1:05.1234",
+        "1:05.x", "1:05:07", "a:05",  "1,05", "1:05.-1", "1000000001:00"};
+    for (const std::string& at : badStarts)
+        EXPECT_EQ(Parse({"--play", recording, "--at", at}).error, atError + "'" + at + "'") << at;
 }
 
 TEST_F(CommandLineTest, HelpOrVersionAnywhereWinsOverEverythingElse) {
