@@ -9,6 +9,7 @@ FrameQueue::FrameQueue(std::size_t capacity) : slots_(std::max<std::size_t>(capa
 
 bool FrameQueue::Push(std::span<const std::uint8_t> payload) {
     assert(payload.size() <= kMaxPayloadBytes);
+    const Clock::time_point arrived = Clock::now();
     {
         std::lock_guard lock(mutex_);
         if (held_) {
@@ -21,6 +22,7 @@ bool FrameQueue::Push(std::span<const std::uint8_t> payload) {
         }
         Slot& slot = slots_[(first_ + size_) % slots_.size()];
         slot.length = std::min(payload.size(), kMaxPayloadBytes);
+        slot.arrived = arrived;
         std::copy_n(payload.begin(), slot.length, slot.bytes.begin());
         ++size_;
     }
@@ -46,27 +48,41 @@ void FrameQueue::StartAfresh() {
     held_ = false;
 }
 
-std::size_t FrameQueue::PopLocked(std::span<std::uint8_t> destination) {
+std::size_t FrameQueue::PopLocked(std::span<std::uint8_t> destination, Clock::time_point& arrived) {
     const Slot& slot = slots_[first_];
     const std::size_t length = std::min(slot.length, destination.size());
     std::copy_n(slot.bytes.begin(), length, destination.begin());
+    arrived = slot.arrived;
     first_ = (first_ + 1) % slots_.size();
     --size_;
     return length;
 }
 
 std::optional<std::size_t> FrameQueue::TryPop(std::span<std::uint8_t> destination) {
-    std::lock_guard lock(mutex_);
-    if (size_ == 0) return std::nullopt;
-    return PopLocked(destination);
+    Clock::time_point ignored;
+    return TryPop(destination, ignored);
 }
 
 std::optional<std::size_t> FrameQueue::WaitPop(std::span<std::uint8_t> destination,
                                                std::chrono::milliseconds timeout) {
-    if (timeout <= std::chrono::milliseconds::zero()) return TryPop(destination);
+    Clock::time_point ignored;
+    return WaitPop(destination, timeout, ignored);
+}
+
+std::optional<std::size_t> FrameQueue::TryPop(std::span<std::uint8_t> destination,
+                                              Clock::time_point& arrived) {
+    std::lock_guard lock(mutex_);
+    if (size_ == 0) return std::nullopt;
+    return PopLocked(destination, arrived);
+}
+
+std::optional<std::size_t> FrameQueue::WaitPop(std::span<std::uint8_t> destination,
+                                               std::chrono::milliseconds timeout,
+                                               Clock::time_point& arrived) {
+    if (timeout <= std::chrono::milliseconds::zero()) return TryPop(destination, arrived);
     std::unique_lock lock(mutex_);
     if (!arrived_.wait_for(lock, timeout, [this] { return size_ > 0; })) return std::nullopt;
-    return PopLocked(destination);
+    return PopLocked(destination, arrived);
 }
 
 std::size_t FrameQueue::Size() const {

@@ -23,11 +23,13 @@ namespace nimbra {
 // counted apart from dropped ones, as nothing went wrong with them.
 class FrameQueue {
   public:
+    using Clock = std::chrono::steady_clock;
     static constexpr std::size_t kDefaultCapacity = 256;
 
     explicit FrameQueue(std::size_t capacity = kDefaultCapacity);
 
     // False (and the frame counted as dropped, or as stale while held) when the frame is not queued.
+    // The frame is stamped with the time it is pushed, which is when its last byte was assembled.
     bool Push(std::span<const std::uint8_t> payload);
 
     // Discards the queued frames as stale and every frame that arrives until StartAfresh.
@@ -42,6 +44,10 @@ class FrameQueue {
     // As TryPop, waiting up to timeout for a frame to arrive.
     std::optional<std::size_t> WaitPop(std::span<std::uint8_t> destination,
                                        std::chrono::milliseconds timeout);
+    // As above, also giving the time the frame was pushed.
+    std::optional<std::size_t> TryPop(std::span<std::uint8_t> destination, Clock::time_point& arrived);
+    std::optional<std::size_t> WaitPop(std::span<std::uint8_t> destination, std::chrono::milliseconds timeout,
+                                       Clock::time_point& arrived);
 
     std::size_t Size() const;
     std::uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
@@ -49,10 +55,11 @@ class FrameQueue {
   private:
     struct Slot {
         std::size_t length = 0;
+        Clock::time_point arrived;
         std::array<std::uint8_t, kMaxPayloadBytes> bytes{};
     };
 
-    std::size_t PopLocked(std::span<std::uint8_t> destination);
+    std::size_t PopLocked(std::span<std::uint8_t> destination, Clock::time_point& arrived);
     void DiscardQueuedLocked();
 
     mutable std::mutex mutex_;

@@ -80,6 +80,8 @@ void RunController::Start(const PortChoice& choice) {
     }
     // Whatever queued since the last run (or while it was paused) is not what the device says now.
     link_.frames.StartAfresh();
+    rewind_.Restart(rewindLimits_.value_or(RewindLimits{}));
+    keepForRewind_ = rewindLimits_.has_value() && !link_.flags.IsBridgeMode();
     link_.flags.stopped = 0;
     queueFullShown_ = false;
     view_.ShowRunning(true);
@@ -144,6 +146,8 @@ void RunController::OnPause() {
     const bool pause = !link_.flags.paused;
     if (pause) {
         link_.frames.Hold();
+        // The player may replace the state while paused: frames after the pause decode from a new copy.
+        rewind_.EndBlock();
     } else {
         link_.frames.StartAfresh();
     }
@@ -186,6 +190,10 @@ void RunController::SendTwiceNow(std::string_view text) {
     SendText(text);
 }
 
+void RunController::SetRewindLimits(std::optional<RewindLimits> limits) {
+    tasks_.Post([this, limits] { rewindLimits_ = limits; });
+}
+
 void RunController::WaitUntilIdle() {
     tasks_.WaitUntilIdle();
 }
@@ -204,9 +212,18 @@ void RunController::UartWorker() {
     while (!link_.flags.IsStopped()) {
         WaitWhilePaused();
         if (link_.flags.IsStopped()) break;
-        decoder_.DecodeFrame(link_.frames, kDecodeWait);
+        DecodeNextFrame();
     }
     FinishWorker();
+}
+
+void RunController::DecodeNextFrame() {
+    FrameQueue::Clock::time_point arrived;
+    const auto length = link_.frames.WaitPop(payload_, kDecodeWait, arrived);
+    if (!length || *length < 1) return;
+    const std::span<const std::uint8_t> payload = std::span(payload_).first(*length);
+    if (keepForRewind_) rewind_.Keep(payload, arrived, state_);
+    decoder_.DecodePayload(payload);
 }
 
 void RunController::BridgeWorker(int modelIndex) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "link/console_output.h"
 #include "link/device_link.h"
 #include "link/frame_decoder.h"
+#include "link/rewind_buffer.h"
 #include "link/run_view.h"
 #include "link/task_queue.h"
 #include "link/text_sender.h"
@@ -62,6 +65,13 @@ class RunController : public TextSender {
 
     BridgeProtocol& Bridge() { return bridge_; }
 
+    // The frames of live UART runs kept for rewinding, within these limits; none when not set (the
+    // default). Taken by the next run that starts.
+    void SetRewindLimits(std::optional<RewindLimits> limits);
+    // What the running or last UART run decoded lately; emptied when a run starts. Frames that arrive
+    // while paused are discarded before decoding, so a paused run's buffer does not change.
+    RewindBuffer& Rewind() { return rewind_; }
+
   private:
     void Start(const PortChoice& choice);
     void Stop();
@@ -70,6 +80,8 @@ class RunController : public TextSender {
     void ClosePort();
     void SendTwiceNow(std::string_view text);
     void UartWorker();
+    // Waits a while for a frame; keeps it for rewinding and decodes it.
+    void DecodeNextFrame();
     void BridgeWorker(int modelIndex);
     void FinishWorker();
     void WaitWhilePaused();
@@ -82,7 +94,11 @@ class RunController : public TextSender {
     ConsoleOutput& console_;
     FrameDecoder decoder_;
     BridgeProtocol bridge_;
-    std::thread worker_;  // touched only on the controller's thread
+    RewindBuffer rewind_;
+    std::optional<RewindLimits> rewindLimits_;              // touched only on the controller's thread
+    bool keepForRewind_ = false;                            // set before the worker starts
+    std::array<std::uint8_t, kMaxPayloadBytes> payload_{};  // the UART worker's
+    std::thread worker_;                                    // touched only on the controller's thread
     std::atomic<bool> queueFullShown_{false};
     std::atomic<bool> stopping_{false};
     TaskQueue tasks_;  // last, so its thread ends before the members it uses

@@ -151,5 +151,26 @@ TEST(FrameQueueWait, WaitingDecoderWakesWhenAFrameArrives) {
     EXPECT_EQ(destination[0], 42);
 }
 
+TEST(FrameQueueArrival, EachFrameComesOutWithTheTimeItWasPushed) {
+    using Clock = FrameQueue::Clock;
+    FrameQueue queue;
+    const Clock::time_point beforeFirst = Clock::now();
+    queue.Push(Bytes{1});
+    const Clock::time_point betweenPushes = Clock::now();
+    queue.Push(Bytes{2});
+    const Clock::time_point afterSecond = Clock::now();
+
+    Bytes destination(kMaxPayloadBytes);
+    Clock::time_point first;
+    Clock::time_point second;
+    ASSERT_EQ(queue.TryPop(destination, first), 1u);
+    ASSERT_EQ(queue.WaitPop(destination, std::chrono::seconds(10), second), 1u);
+    EXPECT_EQ(destination[0], 2);
+    EXPECT_LE(beforeFirst, first);
+    EXPECT_LE(first, betweenPushes);
+    EXPECT_LE(betweenPushes, second);
+    EXPECT_LE(second, afterSecond);
+}
+
 }  // namespace
 }  // namespace nimbra

@@ -92,6 +92,65 @@ TEST_F(RunControllerTest, FramesThatArriveWhilePausedAreDiscardedAtRestart) {
     StopRun();
 }
 
+TEST_F(RunControllerTest, AUartRunKeepsWhatItDecodesForRewindingAndNothingWhilePaused) {
+    controller.SetRewindLimits(RewindLimits{});
+    StartRun();
+    ASSERT_TRUE(device.WaitForWritten("rr", 5s));
+    const std::vector<std::vector<std::uint8_t>> sent = {
+        RecordEncoder().Geometry(2, 4, 3).ScreenSize(2, 800, 480).Take(),
+        RecordEncoder().RawArrayBlock(std::vector<std::int32_t>(12, 7), 2).Take(),
+        RecordEncoder().Message("kept").Take(),
+    };
+    for (const auto& payload : sent) device.Send(EncodeFrame(payload));
+    ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() == sent.size(); }));
+
+    controller.OnPause();
+    ASSERT_TRUE(view.WaitFor("paused", 1s));
+    device.Send(EncodeFrame(RecordEncoder().ScreenSize(1, 1, 1).Take()));
+    ASSERT_TRUE(WaitUntil([&] { return link.frames.StaleDiscarded() == 1; }));
+    const std::unique_ptr<ReplaySource> frozen = controller.Rewind().Freeze();
+    ASSERT_EQ(frozen->FrameCount(), sent.size());
+    std::vector<std::uint8_t> payload;
+    std::string problem;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        ASSERT_TRUE(frozen->ReadPayload(i, payload, problem)) << problem;
+        EXPECT_EQ(payload, sent[i]) << "frame " << i;
+        if (i > 0) {
+            EXPECT_GE(frozen->Microseconds(i), frozen->Microseconds(i - 1));
+        }
+    }
+    EXPECT_EQ(frozen->Microseconds(0), 0u);
+    ASSERT_TRUE(frozen->StartState().has_value());
+    EXPECT_EQ(frozen->StartState()->framesDecoded, 0u) << "the state before the first kept frame";
+    EXPECT_EQ(frozen->StartState()->rawArray[0], 0) << "the run's cleared raw array";
+
+    controller.OnPause();
+    ASSERT_TRUE(view.WaitFor("unpaused", 1s));
+    device.Send(EncodeFrame(RecordEncoder().ScreenSize(2, 2, 2).Take()));
+    ASSERT_TRUE(WaitUntil([&] { return controller.Rewind().FrameCount() == sent.size() + 1; }));
+    EXPECT_EQ(frozen->FrameCount(), sent.size());
+    StopRun();
+
+    view.Clear();
+    StartRun();
+    EXPECT_EQ(controller.Rewind().FrameCount(), 0u) << "a new run keeps only its own frames";
+    StopRun();
+}
+
+TEST_F(RunControllerTest, RunsKeepNoFramesForRewindingUnlessLimitsAreSet) {
+    for (const std::optional<RewindLimits> limits :
+         {std::optional<RewindLimits>{}, std::optional(RewindLimits{}), std::optional<RewindLimits>{}}) {
+        controller.SetRewindLimits(limits);
+        view.Clear();
+        StartRun();
+        const std::uint64_t before = FramesDecoded();
+        device.Send(EncodeFrame(RecordEncoder().ScreenSize(2, 800, 480).Take()));
+        ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() == before + 1; }));
+        EXPECT_EQ(controller.Rewind().FrameCount(), limits ? 1u : 0u);
+        StopRun();
+    }
+}
+
 TEST_F(RunControllerTest, ARunStartsWithoutTheFramesLeftFromBefore) {
     for (int i = 1; i <= 3; ++i) link.frames.Push(RecordEncoder().ScreenSize(1, i, i).Take());
     StartRun();
