@@ -72,6 +72,7 @@ Demo_9::Demo_9(MainWindowServices services, QWidget* parent)
 Demo_9::~Demo_9() {
     qApp->removeEventFilter(this);
     FreeViews();
+    if (saveThread_.joinable()) saveThread_.join();
     player_.reset();
     controller_.reset();
     services_.link.recorder.SetWriteFailedHandler({});
@@ -262,7 +263,10 @@ void Demo_9::ApplyStartupOptions(const StartupOptions& options) {
     }
     if (options.baudIndex) baudList_->setCurrentIndex(*options.baudIndex);
     if (options.run) OnRunClicked();
-    if (options.playFile) StartPlayback(QString::fromStdString(*options.playFile));
+    if (options.playSpeed) playSpeed_ = *options.playSpeed;
+    if (options.playFile)
+        StartPlayback(QString::fromStdString(*options.playFile),
+                      options.playAt.value_or(StartupOptions::PlayStart{}));
     // After RUN: the screen view's mode command then reaches the device once its port is open.
     for (const ViewKind kind : options.views) {
         const auto index = static_cast<std::size_t>(kind);

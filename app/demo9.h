@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
@@ -114,9 +115,9 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     void ShowPlaying(bool playing);
     void OnRecordButton();
     void OnPlayButton();
-    // Opens the recording and plays it from startFrame in the player window; an unplayable file is
-    // said and starts nothing.
-    void StartPlayback(const QString& file, std::size_t startFrame = 0);
+    // Opens the recording and plays it from `at` in the player window; an unplayable file is said and
+    // starts nothing.
+    void StartPlayback(const QString& file, StartupOptions::PlayStart at = {});
     void StopPlayback();
     // PAUSE and RESTART, from the main window or the player: one state for both.
     void OnPause();
@@ -124,6 +125,10 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     // After the end, a seek or a play starts the recording again from the frame asked for.
     bool PlaybackOver() const;
     void PlayAgainFrom(std::size_t frame);
+    // A paused live run's kept frames in the player window, and back to the live run.
+    void BeginRewind();
+    void EndRewind();
+    void SaveKeptFrames(const QString& file);
     PlayerWindow& OpenPlayerWindow();
 
     // PlayerWindowHost: the player window's controls.
@@ -159,6 +164,12 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     std::optional<AcquisitionData> playbackStartState_;
     ReplaySpeed playSpeed_ = ReplaySpeed::One;
     bool playLoop_ = false;
+    // While a paused live run is rewound: the state the run paused with, put back when it goes on, and
+    // the frames it kept, for Save….
+    std::optional<AcquisitionData> liveStateAtPause_;
+    std::shared_ptr<const ReplaySource> keptFrames_;
+    // Writes kept frames off the user-interface thread; joined before the window goes.
+    std::thread saveThread_;
     std::array<LiveViewFactory, kViewKinds> viewFactories_;
     std::array<std::unique_ptr<LiveView>, kViewKinds> views_;
     // A port named on the command line stays in the port list for the whole run, and stays picked

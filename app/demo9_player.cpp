@@ -5,6 +5,7 @@
 #include "app/demo9.h"
 #include "diag/console_window.h"
 #include "link/recording_source.h"
+#include "link/recording_writer.h"
 #include "ui/screen_placement.h"
 
 namespace nimbra {
@@ -17,7 +18,7 @@ void Demo_9::OnPlayButton() {
     StartPlayback(services_.chooseFile(*this, FileDialogKind::OpenPlayback));
 }
 
-void Demo_9::StartPlayback(const QString& file, std::size_t startFrame) {
+void Demo_9::StartPlayback(const QString& file, StartupOptions::PlayStart at) {
     if (file.isEmpty()) return;
     OpenedRecording opened = OpenRecording(file.toStdString());
     if (!opened.source) {
@@ -32,6 +33,7 @@ void Demo_9::StartPlayback(const QString& file, std::size_t startFrame) {
     if (!opened.notice.empty()) services_.console.Console(" Playback: " + opened.notice + "\n");
     player_->SetSpeed(playSpeed_);
     player_->SetLoop(playLoop_);
+    const std::size_t startFrame = StartFrameFor(at.isTime, at.value, *opened.source);
     player_->Start(std::move(opened.source), startFrame);
     ShowPlaying(true);
     window.Refresh();
@@ -59,6 +61,42 @@ PlayerWindow& Demo_9::OpenPlayerWindow() {
 }
 
 void Demo_9::OnPause() {
+    if (player_->IsBrowsing()) {
+        EndRewind();
+        return;
+    }
+    const RunFlags& flags = services_.link.flags;
+    const bool pausingLiveRun = !player_->IsPlaying() && !flags.IsStopped() && !flags.paused &&
+                                flags.protocolMode == static_cast<int>(Protocol::Uart);
+    controller_->OnPause();
+    if (pausingLiveRun) BeginRewind();
+}
+
+void Demo_9::BeginRewind() {
+    liveStateAtPause_ = services_.state.Snapshot();
+    RewindBuffer& kept = controller_->Rewind();
+    std::unique_ptr<ReplaySource> browsed = kept.Freeze();
+    if (browsed->FrameCount() == 0) return;
+    keptFrames_ = kept.Freeze();
+    const RewindHolding holding{.frames = browsed->FrameCount(),
+                                .spanMicroseconds = static_cast<std::uint64_t>(kept.Span().count()),
+                                .bytes = kept.Bytes(),
+                                .boundBytes = kept.Limit().bytes};
+    player_->Browse(std::move(browsed));
+    PlayerWindow& window = OpenPlayerWindow();
+    window.SetMode(PlayerWindow::Mode::Rewind);
+    window.SetNotice(QString());
+    window.SetHolding(holding);
+}
+
+void Demo_9::EndRewind() {
+    player_->EndBrowsing();
+    // The views show what the run showed when it paused, and the run goes on from there.
+    if (liveStateAtPause_)
+        services_.state.Modify([this](AcquisitionData& data) { data = *liveStateAtPause_; });
+    liveStateAtPause_.reset();
+    keptFrames_.reset();
+    if (playerWindow_ != nullptr) playerWindow_->hide();
     controller_->OnPause();
 }
 
@@ -77,7 +115,7 @@ void Demo_9::PlayAgainFrom(std::size_t frame) {
     // shows as it did then.
     if (playbackStartState_)
         services_.state.Modify([this](AcquisitionData& data) { data = *playbackStartState_; });
-    StartPlayback(playedFile_, frame);
+    StartPlayback(playedFile_, {.isTime = false, .value = frame + 1});
 }
 
 void Demo_9::PlaybackEnded() {
@@ -146,6 +184,25 @@ void Demo_9::PlayerViewsPainted() {
     player_->ViewsPainted();
 }
 
-void Demo_9::PlayerSave() {}
+void Demo_9::PlayerSave() {
+    if (!keptFrames_ || saveThread_.joinable()) return;
+    const QString file = services_.chooseFile(*this, FileDialogKind::SaveRecording);
+    if (!file.isEmpty()) SaveKeptFrames(file);
+}
+
+void Demo_9::SaveKeptFrames(const QString& file) {
+    playerWindow_->SetNotice("Saving to " + file + "…");
+    saveThread_ = std::thread([this, frames = keptFrames_, file] {
+        std::string error;
+        const bool saved = WriteRecording(*frames, file.toStdString(), error);
+        const QString said = saved
+                                 ? QString::fromStdString(SavedText(frames->FrameCount(), file.toStdString()))
+                                 : "Not saved: " + QString::fromStdString(error);
+        OnGuiThread([this, said] {
+            if (saveThread_.joinable()) saveThread_.join();
+            if (playerWindow_ != nullptr) playerWindow_->SetNotice(said);
+        });
+    });
+}
 
 }  // namespace nimbra

@@ -7,9 +7,11 @@
 
 #include "app/countdown_sound.h"
 #include "app/demo9.h"
+#include "app/player_panel.h"
 #include "app/port_list.h"
 #include "assets/button_faces.h"
 #include "diag/exported_printing.h"
+#include "settings/settings_location.h"
 #include "ui/face_button.h"
 
 namespace nimbra {
@@ -54,6 +56,17 @@ PortChoice Demo_9::ChosenPort() {
 }
 
 void Demo_9::OnRunClicked() {
+    // A run that stops while rewound goes with its kept frames; the next one keeps its own.
+    if (player_->IsBrowsing()) {
+        player_->Stop();
+        keptFrames_.reset();
+        if (playerWindow_ != nullptr) playerWindow_->hide();
+    }
+    const SettingsFile& settings = services_.settings;
+    const int seconds = settings.GetInt(kRewindSection, kRewindSecondsKey, kDefaultRewindSpan.count());
+    const int megabytes =
+        settings.GetInt(kRewindSection, kRewindMegabytesKey, static_cast<int>(kDefaultRewindBytes >> 20));
+    controller_->SetRewindLimits(RewindLimitsFrom(seconds, megabytes));
     controller_->OnRun(ChosenPort());
 }
 

@@ -106,6 +106,12 @@ std::string RewindText(const RewindHolding& holding) {
            " MB of " + wholeMegabytes + " MB";
 }
 
+std::optional<RewindLimits> RewindLimitsFrom(int seconds, int megabytes) {
+    if (seconds <= 0 || megabytes <= 0) return std::nullopt;
+    return RewindLimits{.span = std::chrono::seconds(seconds),
+                        .bytes = static_cast<std::size_t>(megabytes) << 20};
+}
+
 std::string SavedText(std::size_t frames, std::string_view path) {
     return "Saved " + std::to_string(frames) + (frames == 1 ? " frame to " : " frames to ") +
            std::string(path);

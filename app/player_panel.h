@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "link/replay_player.h"
+#include "link/rewind_buffer.h"
 
 namespace nimbra {
 
@@ -82,6 +83,9 @@ struct RewindHolding {
     std::uint64_t boundBytes = 0;
 };
 std::string RewindText(const RewindHolding& holding);
+
+// The rewind's limits from its settings: none when either is 0 or less, which keeps nothing.
+std::optional<RewindLimits> RewindLimitsFrom(int seconds, int megabytes);
 
 // "Saved 1234 frames to /tmp/glitch.dat"
 std::string SavedText(std::size_t frames, std::string_view path);

@@ -129,6 +129,24 @@ TEST(PlayerPanel, RewindStatesWhatItHolds) {
     for (const Case& c : cases) EXPECT_EQ(RewindText(c.holding), c.text) << c.text;
 }
 
+TEST(PlayerPanel, TheRewindSettingsGiveItsLimits) {
+    struct Case {
+        int seconds;
+        int megabytes;
+        std::optional<RewindLimits> limits;
+    };
+    const std::vector<Case> cases = {
+        {60, 64, RewindLimits{std::chrono::seconds(60), std::size_t{64} << 20}},
+        {5, 1, RewindLimits{std::chrono::seconds(5), std::size_t{1} << 20}},
+        {600, 2048, RewindLimits{std::chrono::seconds(600), std::size_t{2048} << 20}},
+        {0, 64, std::nullopt},
+        {60, 0, std::nullopt},
+        {-1, 64, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RewindLimitsFrom(c.seconds, c.megabytes), c.limits) << c.seconds << " s, " << c.megabytes;
+}
+
 TEST(PlayerPanel, SavedSaysHowManyFramesAndWhere) {
     EXPECT_EQ(SavedText(1234, "/tmp/glitch.dat"), "Saved 1234 frames to /tmp/glitch.dat");
     EXPECT_EQ(SavedText(1, "a.dat"), "Saved 1 frame to a.dat");
