@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,9 +40,14 @@ constexpr std::uint64_t kFrameGap = 1'000'000;  // a second between frames: no f
 
 // Frame i holds raw samples that name it, and a touch that moves with it, so that each frame leaves
 // its own state.
-std::vector<std::uint8_t> Payload(std::size_t i) {
+std::vector<std::int32_t> SamplesOf(std::size_t i) {
     std::vector<std::int32_t> samples(12, static_cast<std::int32_t>(100 + i));
     samples[i % samples.size()] = -static_cast<std::int32_t>(i);
+    return samples;
+}
+
+std::vector<std::uint8_t> Payload(std::size_t i) {
+    const std::vector<std::int32_t> samples = SamplesOf(i);
     const std::vector<TouchPoint> points = {{static_cast<std::int16_t>(10 * i % 800), 20, 3}};
     RecordEncoder encoder;
     if (i == 0) encoder.Message("player").Geometry(2, 4, 3).ScreenSize(2, 800, 480);
@@ -88,7 +94,9 @@ class PlayerWindowTest : public QObject {
                                .console = console_,
                                .ports = ports_,
                                .sound = sound_,
-                               .chooseFile = [this](QWidget&, FileDialogKind) { return choice_; }});
+                               .chooseFile = [this](QWidget&, FileDialogKind kind) {
+                                   return kind == FileDialogKind::SaveRecording ? saveChoice_ : choice_;
+                               }});
         window_->show();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     }
@@ -134,6 +142,10 @@ class PlayerWindowTest : public QObject {
         QCOMPARE(shown.geometry.arrayColumns, expected.geometry.arrayColumns);
     }
     void KeyToPlayer(Qt::Key key) { QTest::keyClick(Player(), key); }
+    std::vector<std::int32_t> ShownSamples() {
+        const AcquisitionData shown = state_->Snapshot();
+        return {shown.rawArray.begin(), shown.rawArray.begin() + 12};
+    }
 
     std::unique_ptr<QTemporaryDir> folder_;
     testing::FakeDevice device_;
@@ -143,6 +155,7 @@ class PlayerWindowTest : public QObject {
     NoPorts ports_;
     Silence sound_;
     QString choice_;
+    QString saveChoice_;
     std::unique_ptr<SettingsFile> settings_;
     std::unique_ptr<DeviceLink> link_;
     std::unique_ptr<Demo_9> window_;
@@ -153,6 +166,7 @@ class PlayerWindowTest : public QObject {
         state_ = std::make_unique<AcquisitionState>();
         console_.Clear();
         choice_.clear();
+        saveChoice_.clear();
     }
     void cleanup() {
         window_.reset();
@@ -275,6 +289,93 @@ class PlayerWindowTest : public QObject {
         KeyToPlayer(Qt::Key_Right);
         QTRY_COMPARE(MainButtonText("pauseButton"), QString("&RESTART"));
         QVERIFY(link_->flags.paused);
+    }
+
+    void theCommandLineStartsWhereAndHowFastAsked_data() {
+        QTest::addColumn<bool>("isTime");
+        QTest::addColumn<qulonglong>("value");
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("frame 5, quarter speed")
+            << false << 5ULL << static_cast<int>(ReplaySpeed::Quarter) << "frame 5 of 20";
+        QTest::newRow("at 0:07.5, views' pace")
+            << true << 7'500'000ULL << static_cast<int>(ReplaySpeed::AsFastAsViewsPaint) << "frame 8 of 20";
+    }
+    void theCommandLineStartsWhereAndHowFastAsked() {
+        QFETCH(bool, isTime);
+        QFETCH(qulonglong, value);
+        QFETCH(int, speed);
+        QFETCH(QString, frame);
+        Open();
+        StartupOptions options;
+        options.playFile = Recording(true).toStdString();
+        options.playAt = StartupOptions::PlayStart{.isTime = isTime, .value = value};
+        options.playSpeed = static_cast<ReplaySpeed>(speed);
+        window_->ApplyStartupOptions(options);
+        QVERIFY(Player() != nullptr && Player()->isVisible());
+        QCOMPARE(PlayerText("frameText"), frame);
+        QCOMPARE(Player()->findChild<QComboBox*>("speedList")->currentIndex(),
+                 SpeedIndex(static_cast<ReplaySpeed>(speed)));
+        QCOMPARE(MainButtonText("playButton"), QString("Stop"));
+    }
+
+    void aPausedLiveRunRewindsSavesAndGoesOnLive() {
+        Open();
+        QTest::mouseClick(window_->findChild<FaceButton*>("runButton"), Qt::LeftButton);
+        QVERIFY(device_.WaitForWritten("rr", std::chrono::seconds(5)));
+        for (std::size_t i = 0; i < kFrames; ++i) device_.Send(EncodeFrame(Payload(i)));
+        QTRY_VERIFY_WITH_TIMEOUT(state_->Snapshot().framesDecoded >= kFrames, 10000);
+        const AcquisitionData live = state_->Snapshot();
+
+        QTest::mouseClick(window_->findChild<FaceButton*>("pauseButton"), Qt::LeftButton);
+        QVERIFY(Player() != nullptr && Player()->isVisible());
+        QCOMPARE(Player()->CurrentMode(), PlayerWindow::Mode::Rewind);
+        QCOMPARE(PlayerText("frameText"), QString("frame 20 of 20"));
+        QVERIFY2(PlayerText("statusText").contains(" kept, "), qPrintable(PlayerText("statusText")));
+        QCOMPARE(PlayerButton("playPauseButton")->text(), QString("Live"));
+        QVERIFY(PlayerButton("saveButton")->isVisible());
+        QCOMPARE(ShownSamples(), SamplesOf(kFrames - 1));
+        KeyToPlayer(Qt::Key_Left);
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 19 of 20"));
+        QCOMPARE(ShownSamples(), SamplesOf(kFrames - 2));
+        KeyToPlayer(Qt::Key_Home);
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 1 of 20"));
+        QCOMPARE(ShownSamples(), SamplesOf(0));
+
+        saveChoice_ = folder_->path() + "/glitch.dat";
+        QTest::mouseClick(PlayerButton("saveButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(PlayerText("noticeText"), "Saved 20 frames to " + saveChoice_, 10000);
+        const OpenedRecording saved = OpenRecording(saveChoice_.toStdString());
+        QVERIFY2(saved.source != nullptr, saved.problem.c_str());
+        QVERIFY(saved.source->HasRecordedTimes());
+        QCOMPARE(saved.source->FrameCount(), kFrames + 1);  // the stream's description first
+
+        // RESTART puts back what the run showed at the pause, and the run goes on live.
+        QTest::mouseClick(window_->findChild<FaceButton*>("pauseButton"), Qt::LeftButton);
+        QVERIFY(!Player()->isVisible());
+        QVERIFY(!link_->flags.paused);
+        QCOMPARE(state_->Snapshot().rawArray, live.rawArray);
+        QCOMPARE(state_->Snapshot().historyCount, live.historyCount);
+        device_.Send(EncodeFrame(Payload(kFrames)));
+        QTRY_COMPARE_WITH_TIMEOUT(ShownSamples(), SamplesOf(kFrames), 10000);
+    }
+
+    void aSaveThatFailsSaysWhy() {
+        Open();
+        QTest::mouseClick(window_->findChild<FaceButton*>("runButton"), Qt::LeftButton);
+        QVERIFY(device_.WaitForWritten("rr", std::chrono::seconds(5)));
+        for (std::size_t i = 0; i < 3; ++i) device_.Send(EncodeFrame(Payload(i)));
+        QTRY_VERIFY_WITH_TIMEOUT(state_->Snapshot().framesDecoded >= 3, 10000);
+        QTest::mouseClick(window_->findChild<FaceButton*>("pauseButton"), Qt::LeftButton);
+        QVERIFY(Player() != nullptr && Player()->isVisible());
+        saveChoice_ = folder_->path() + "/no such folder/glitch.dat";
+        QTest::mouseClick(PlayerButton("saveButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(PlayerText("noticeText").startsWith("Not saved: "), 10000);
+        QVERIFY(!QFile::exists(saveChoice_));
+        // The player's Live is RESTART too.
+        QTest::mouseClick(PlayerButton("playPauseButton"), Qt::LeftButton);
+        QVERIFY(!Player()->isVisible());
+        QTRY_COMPARE(MainButtonText("pauseButton"), QString("&PAUSE"));
     }
 };
 
