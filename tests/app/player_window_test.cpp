@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <fstream>
 
 #include "app/countdown_sound.h"
@@ -325,6 +326,8 @@ class PlayerWindowTest : public QObject {
         QVERIFY(device_.WaitForWritten("rr", std::chrono::seconds(5)));
         for (std::size_t i = 0; i < kFrames; ++i) device_.Send(EncodeFrame(Payload(i)));
         QTRY_VERIFY_WITH_TIMEOUT(state_->Snapshot().framesDecoded >= kFrames, 10000);
+        // Changed apart from the frames, as a view's clearing does: the kept frames cannot give it back.
+        state_->ClearTouchHistory();
         const AcquisitionData live = state_->Snapshot();
 
         QTest::mouseClick(window_->findChild<FaceButton*>("pauseButton"), Qt::LeftButton);
@@ -356,6 +359,8 @@ class PlayerWindowTest : public QObject {
         QVERIFY(!link_->flags.paused);
         QCOMPARE(state_->Snapshot().rawArray, live.rawArray);
         QCOMPARE(state_->Snapshot().historyCount, live.historyCount);
+        QVERIFY(std::memcmp(state_->Snapshot().touchHistory.data(), live.touchHistory.data(),
+                            sizeof live.touchHistory) == 0);
         device_.Send(EncodeFrame(Payload(kFrames)));
         QTRY_COMPARE_WITH_TIMEOUT(ShownSamples(), SamplesOf(kFrames), 10000);
     }
