@@ -106,7 +106,8 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     void OnMessageClicked(bool checked);
     void OnViewToggled(ViewKind kind, bool checked);
     ViewServices ServicesFor(ViewKind kind);
-    // The windows of the views on the screen, which a window opening beside this one avoids covering.
+    // The windows of the views and the player on the screen, which a window opening beside this one
+    // avoids covering.
     std::vector<const QWidget*> OpenViewWindows() const;
     // Views and their threads end while the run controller and the link they use are still there.
     void FreeViews();

@@ -120,7 +120,8 @@ void Demo_9::PlayAgainFrom(std::size_t frame) {
 
 void Demo_9::PlaybackEnded() {
     OnGuiThread([this] {
-        ShowPlaying(false);
+        // A play begun again since the end was reported keeps its Stop face.
+        ShowPlaying(player_->IsPlaying());
         if (playerWindow_ != nullptr) playerWindow_->Refresh();
     });
 }

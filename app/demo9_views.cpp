@@ -49,6 +49,7 @@ std::vector<const QWidget*> Demo_9::OpenViewWindows() const {
     std::vector<const QWidget*> open;
     for (const std::unique_ptr<LiveView>& view : views_)
         if (view && view->Window().isVisible()) open.push_back(&view->Window());
+    if (playerWindow_ != nullptr && playerWindow_->isVisible()) open.push_back(playerWindow_);
     return open;
 }
 

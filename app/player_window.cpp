@@ -130,11 +130,6 @@ void PlayerWindow::BuildControls() {
     // Set from the player's position with signals blocked, so every change seen here is the user's.
     connect(slider_, &QSlider::valueChanged, this,
             [this](int value) { seeks_.Request(static_cast<std::size_t>(std::max(value, 0))); });
-    // The last place a drag reached is sought even when the drag ends between two ticks.
-    connect(slider_, &QSlider::sliderReleased, this, [this] {
-        seeks_.Request(static_cast<std::size_t>(std::max(slider_->value(), 0)));
-        Tick();
-    });
 }
 
 void PlayerWindow::SetMode(Mode mode) {
