@@ -109,9 +109,6 @@ void PlayerWindow::BuildControls() {
     loopBox_->setPalette(palette);
 
     statusText_ = label("statusText", SmallDialogRect(8, 51, 196, 10), Qt::AlignLeft);
-    QPalette endPalette = statusText_->palette();
-    endPalette.setColor(QPalette::WindowText, kEndColour);
-    statusText_->setPalette(endPalette);
     noticeText_ = label("noticeText", SmallDialogRect(8, 63, 248, 14), Qt::AlignLeft);
     noticeText_->setWordWrap(true);
     saveButton_ = button("Save…", "saveButton", SmallDialogRect(210, 49, 46, 13),
@@ -185,6 +182,10 @@ void PlayerWindow::Refresh() {
     timeText_->setText(QString::fromStdString(TimeText(position)));
     const std::string end = EndText(position);
     statusText_->setText(end.empty() ? holdingText_ : QString::fromStdString(end));
+    // The end stands out; what the rewind holds reads as the other texts.
+    QPalette palette = statusText_->palette();
+    palette.setColor(QPalette::WindowText, end.empty() ? kLabelColour : kEndColour);
+    statusText_->setPalette(palette);
     playPause_->setText(QString::fromStdString(PlayPauseText(position, mode_ == Mode::Rewind)));
     // The handle stays where the user holds it until the drag ends.
     if (!slider_->isSliderDown()) {

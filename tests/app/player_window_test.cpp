@@ -87,7 +87,7 @@ class PlayerWindowTest : public QObject {
   private:
     void Open() {
         settings_ = std::make_unique<SettingsFile>((folder_->path() + "/nimbra.ini").toStdString());
-        link_ = std::make_unique<DeviceLink>(backend_);
+        link_ = std::make_unique<DeviceLink>(*backend_);
         window_ = std::make_unique<Demo_9>(
             MainWindowServices{.settings = *settings_,
                                .link = *link_,
@@ -142,6 +142,15 @@ class PlayerWindowTest : public QObject {
         QCOMPARE(shown.deviceMessage, expected.deviceMessage);
         QCOMPARE(shown.geometry.arrayColumns, expected.geometry.arrayColumns);
     }
+    // Starts a live run on the fake device and has it decode the first `frames` frames; PAUSE is
+    // enabled once this returns.
+    void RunLive(std::size_t frames) {
+        QTest::mouseClick(window_->findChild<FaceButton*>("runButton"), Qt::LeftButton);
+        QVERIFY(device_->WaitForWritten("rr", std::chrono::seconds(5)));
+        for (std::size_t i = 0; i < frames; ++i) device_->Send(EncodeFrame(Payload(i)));
+        QTRY_VERIFY_WITH_TIMEOUT(state_->Snapshot().framesDecoded >= frames, 10000);
+        QTRY_VERIFY(window_->findChild<FaceButton*>("pauseButton")->isEnabled());
+    }
     void KeyToPlayer(Qt::Key key) { QTest::keyClick(Player(), key); }
     std::vector<std::int32_t> ShownSamples() {
         const AcquisitionData shown = state_->Snapshot();
@@ -149,8 +158,9 @@ class PlayerWindowTest : public QObject {
     }
 
     std::unique_ptr<QTemporaryDir> folder_;
-    testing::FakeDevice device_;
-    testing::FakeBackend backend_{device_};
+    // Made anew for each test, so that what one test's run wrote is not taken for the next one's.
+    std::unique_ptr<testing::FakeDevice> device_;
+    std::unique_ptr<testing::FakeBackend> backend_;
     std::unique_ptr<AcquisitionState> state_;
     testing::RecordingOutput console_;
     NoPorts ports_;
@@ -164,6 +174,8 @@ class PlayerWindowTest : public QObject {
   private slots:
     void init() {
         folder_ = std::make_unique<QTemporaryDir>();
+        device_ = std::make_unique<testing::FakeDevice>();
+        backend_ = std::make_unique<testing::FakeBackend>(*device_);
         state_ = std::make_unique<AcquisitionState>();
         console_.Clear();
         choice_.clear();
@@ -174,6 +186,8 @@ class PlayerWindowTest : public QObject {
         link_.reset();
         settings_.reset();
         state_.reset();
+        backend_.reset();
+        device_.reset();
         folder_.reset();
     }
 
@@ -322,10 +336,7 @@ class PlayerWindowTest : public QObject {
 
     void aPausedLiveRunRewindsSavesAndGoesOnLive() {
         Open();
-        QTest::mouseClick(window_->findChild<FaceButton*>("runButton"), Qt::LeftButton);
-        QVERIFY(device_.WaitForWritten("rr", std::chrono::seconds(5)));
-        for (std::size_t i = 0; i < kFrames; ++i) device_.Send(EncodeFrame(Payload(i)));
-        QTRY_VERIFY_WITH_TIMEOUT(state_->Snapshot().framesDecoded >= kFrames, 10000);
+        RunLive(kFrames);
         // Changed apart from the frames, as a view's clearing does: the kept frames cannot give it back.
         state_->ClearTouchHistory();
         const AcquisitionData live = state_->Snapshot();
@@ -361,16 +372,13 @@ class PlayerWindowTest : public QObject {
         QCOMPARE(state_->Snapshot().historyCount, live.historyCount);
         QVERIFY(std::memcmp(state_->Snapshot().touchHistory.data(), live.touchHistory.data(),
                             sizeof live.touchHistory) == 0);
-        device_.Send(EncodeFrame(Payload(kFrames)));
+        device_->Send(EncodeFrame(Payload(kFrames)));
         QTRY_COMPARE_WITH_TIMEOUT(ShownSamples(), SamplesOf(kFrames), 10000);
     }
 
     void aSaveThatFailsSaysWhy() {
         Open();
-        QTest::mouseClick(window_->findChild<FaceButton*>("runButton"), Qt::LeftButton);
-        QVERIFY(device_.WaitForWritten("rr", std::chrono::seconds(5)));
-        for (std::size_t i = 0; i < 3; ++i) device_.Send(EncodeFrame(Payload(i)));
-        QTRY_VERIFY_WITH_TIMEOUT(state_->Snapshot().framesDecoded >= 3, 10000);
+        RunLive(3);
         QTest::mouseClick(window_->findChild<FaceButton*>("pauseButton"), Qt::LeftButton);
         QVERIFY(Player() != nullptr && Player()->isVisible());
         saveChoice_ = folder_->path() + "/no such folder/glitch.dat";
