@@ -117,8 +117,10 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     void OnRecordButton();
     void OnPlayButton();
     // Opens the recording and plays it from `at` in the player window; an unplayable file is said and
-    // starts nothing.
-    void StartPlayback(const QString& file, StartupOptions::PlayStart at = {});
+    // starts nothing. Played again after its end, its notice is not said on the console again.
+    enum class PlayedBefore { No, Yes };
+    void StartPlayback(const QString& file, StartupOptions::PlayStart at = {},
+                       PlayedBefore playedBefore = PlayedBefore::No);
     void StopPlayback();
     // PAUSE and RESTART, from the main window or the player: one state for both.
     void OnPause();

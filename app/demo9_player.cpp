@@ -18,7 +18,7 @@ void Demo_9::OnPlayButton() {
     StartPlayback(services_.chooseFile(*this, FileDialogKind::OpenPlayback));
 }
 
-void Demo_9::StartPlayback(const QString& file, StartupOptions::PlayStart at) {
+void Demo_9::StartPlayback(const QString& file, StartupOptions::PlayStart at, PlayedBefore playedBefore) {
     if (file.isEmpty()) return;
     OpenedRecording opened = OpenRecording(file.toStdString());
     if (!opened.source) {
@@ -30,7 +30,8 @@ void Demo_9::StartPlayback(const QString& file, StartupOptions::PlayStart at) {
     PlayerWindow& window = OpenPlayerWindow();
     window.SetMode(PlayerWindow::Mode::Recording);
     window.SetNotice(QString::fromStdString(opened.notice));
-    if (!opened.notice.empty()) services_.console.Console(" Playback: " + opened.notice + "\n");
+    if (!opened.notice.empty() && playedBefore == PlayedBefore::No)
+        services_.console.Console(" Playback: " + opened.notice + "\n");
     player_->SetSpeed(playSpeed_);
     player_->SetLoop(playLoop_);
     const std::size_t startFrame = StartFrameFor(at.isTime, at.value, *opened.source);
@@ -115,7 +116,7 @@ void Demo_9::PlayAgainFrom(std::size_t frame) {
     // shows as it did then.
     if (playbackStartState_)
         services_.state.Modify([this](AcquisitionData& data) { data = *playbackStartState_; });
-    StartPlayback(playedFile_, {.isTime = false, .value = frame + 1});
+    StartPlayback(playedFile_, {.isTime = false, .value = frame + 1}, PlayedBefore::Yes);
 }
 
 void Demo_9::PlaybackEnded() {

@@ -270,6 +270,16 @@ class PlayerWindowTest : public QObject {
         KeyToPlayer(Qt::Key_Right);
         QTRY_COMPARE(PlayerText("frameText"), QString("frame 2 of 5000"));
         ExpectShowing(file, 1);
+
+        // Played again after its end, it says nothing new.
+        KeyToPlayer(Qt::Key_End);
+        QTRY_COMPARE(PlayerText("frameText"), QString("frame 5000 of 5000"));
+        KeyToPlayer(Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(PlayerText("statusText"), QString("End of the recording"), 10000);
+        KeyToPlayer(Qt::Key_Home);
+        QTRY_COMPARE(MainButtonText("playButton"), QString("Stop"));
+        QCOMPARE(PlayerText("noticeText"), notice);
+        QCOMPARE(QString::fromStdString(console_.ConsoleText()).count(notice), 1);
     }
 
     void aFileThatIsNotARecordingIsSaidAndNothingRuns() {
