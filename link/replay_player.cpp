@@ -30,6 +30,27 @@ std::string MinutesAndSeconds(std::uint64_t microseconds) {
 
 }  // namespace
 
+// Takes the player's lock ahead of its thread, which would otherwise keep it while it catches up on
+// late frames; wakes the thread on the way out, to look at what changed.
+class ReplayPlayer::CallerLock {
+  public:
+    explicit CallerLock(ReplayPlayer& player) : player_(player) {
+        ++player_.callersWaiting_;
+        lock_ = std::unique_lock(player_.mutex_);
+        --player_.callersWaiting_;
+    }
+    ~CallerLock() {
+        lock_.unlock();
+        player_.wake_.notify_all();
+    }
+    CallerLock(const CallerLock&) = delete;
+    CallerLock& operator=(const CallerLock&) = delete;
+
+  private:
+    ReplayPlayer& player_;
+    std::unique_lock<std::mutex> lock_;
+};
+
 ReplayPlayer::ReplayPlayer(RunFlags& flags, SharedDeclaredLength& declaredLength, AcquisitionState& state,
                            ConsoleOutput& console, ReplayPlayerView& view)
     : flags_(flags),
@@ -45,7 +66,7 @@ ReplayPlayer::~ReplayPlayer() {
 
 void ReplayPlayer::Start(std::unique_ptr<ReplaySource> source, std::size_t startFrame) {
     Stop();
-    std::lock_guard lock(mutex_);
+    CallerLock lock(*this);
     Open(std::move(source));
     const std::size_t count = source_->FrameCount();
     if (startFrame > 0 && count > 0) SeekLocked(std::min(startFrame, count - 1));
@@ -57,7 +78,7 @@ void ReplayPlayer::Start(std::unique_ptr<ReplaySource> source, std::size_t start
 
 void ReplayPlayer::Browse(std::unique_ptr<ReplaySource> source) {
     Stop();
-    std::lock_guard lock(mutex_);
+    CallerLock lock(*this);
     Open(std::move(source));
     browsing_ = true;
     const std::size_t count = source_->FrameCount();
@@ -65,7 +86,7 @@ void ReplayPlayer::Browse(std::unique_ptr<ReplaySource> source) {
 }
 
 void ReplayPlayer::EndBrowsing() {
-    std::lock_guard lock(mutex_);
+    CallerLock lock(*this);
     if (!browsing_) return;
     const std::size_t count = source_->FrameCount();
     if (count > 0 && shown_ != count - 1) SeekLocked(count - 1);
@@ -80,13 +101,12 @@ bool ReplayPlayer::IsBrowsing() const {
 
 void ReplayPlayer::Stop() {
     {
-        std::lock_guard lock(mutex_);
+        CallerLock lock(*this);
         stopRequested_ = true;
         if (playing_.exchange(false)) flags_.stopped = 1;
     }
-    wake_.notify_all();
     JoinThread();
-    std::lock_guard lock(mutex_);
+    CallerLock lock(*this);
     browsing_ = false;
     cursor_.reset();
     source_.reset();
@@ -101,65 +121,50 @@ bool ReplayPlayer::IsPlaying() const {
 }
 
 void ReplayPlayer::SetSpeed(ReplaySpeed speed) {
-    {
-        std::lock_guard lock(mutex_);
-        const ReplaySpeed was = speed_;
-        speed_ = speed;
-        paintsPending_ = 0;
-        // The shown frame keeps the time it was shown at, so that a frame due soon is not put off.
-        if (source_ && shown_) {
-            const Clock::time_point from = was == ReplaySpeed::AsFastAsViewsPaint ? Clock::now() : shownAt_;
-            Reanchor(from);
-        }
+    CallerLock lock(*this);
+    const ReplaySpeed was = speed_;
+    speed_ = speed;
+    paintsPending_ = 0;
+    // The shown frame keeps the time it was shown at, so that a frame due soon is not put off.
+    if (source_ && shown_) {
+        const Clock::time_point from = was == ReplaySpeed::AsFastAsViewsPaint ? Clock::now() : shownAt_;
+        Reanchor(from);
     }
-    wake_.notify_all();
 }
 
 void ReplayPlayer::SetLoop(bool loop) {
-    {
-        std::lock_guard lock(mutex_);
-        loop_ = loop;
-    }
-    wake_.notify_all();
+    CallerLock lock(*this);
+    loop_ = loop;
 }
 
 void ReplayPlayer::Seek(std::size_t frame) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!source_ || source_->FrameCount() == 0) return;
-        SeekLocked(std::min(frame, source_->FrameCount() - 1));
-    }
-    wake_.notify_all();
+    CallerLock lock(*this);
+    if (!source_ || source_->FrameCount() == 0) return;
+    SeekLocked(std::min(frame, source_->FrameCount() - 1));
 }
 
 void ReplayPlayer::Step(int frames) {
-    {
-        std::lock_guard lock(mutex_);
-        if (!source_ || frames == 0) return;
-        const std::size_t count = source_->FrameCount();
-        if (frames < 0) {
-            if (!shown_) return;
-            const auto back = static_cast<std::size_t>(-static_cast<std::int64_t>(frames));
-            SeekLocked(*shown_ > back ? *shown_ - back : 0);
-        } else {
-            for (int step = 0; step < frames; ++step) {
-                const std::size_t next = shown_ ? *shown_ + 1 : 0;
-                if (next >= count || !DecodeLocked(next)) break;
-                Show(next, Clock::now());
-            }
-            Reanchor(Clock::now());
+    CallerLock lock(*this);
+    if (!source_ || frames == 0) return;
+    const std::size_t count = source_->FrameCount();
+    if (frames < 0) {
+        if (!shown_) return;
+        const auto back = static_cast<std::size_t>(-static_cast<std::int64_t>(frames));
+        SeekLocked(*shown_ > back ? *shown_ - back : 0);
+    } else {
+        for (int step = 0; step < frames; ++step) {
+            const std::size_t next = shown_ ? *shown_ + 1 : 0;
+            if (next >= count || !DecodeLocked(next)) break;
+            Show(next, Clock::now());
         }
+        Reanchor(Clock::now());
     }
-    wake_.notify_all();
 }
 
 void ReplayPlayer::ViewsPainted() {
-    {
-        std::lock_guard lock(mutex_);
-        if (speed_ != ReplaySpeed::AsFastAsViewsPaint || !playing_ || flags_.paused) return;
-        ++paintsPending_;
-    }
-    wake_.notify_all();
+    CallerLock lock(*this);
+    if (speed_ != ReplaySpeed::AsFastAsViewsPaint || !playing_ || flags_.paused) return;
+    ++paintsPending_;
 }
 
 ReplayPosition ReplayPlayer::Position() const {
@@ -265,6 +270,10 @@ void ReplayPlayer::Run() {
     bool reachedEnd = false;
     bool unreadable = false;
     while (!stopRequested_) {
+        if (callersWaiting_ > 0) {
+            wake_.wait(lock, [this] { return callersWaiting_ == 0 || stopRequested_; });
+            continue;
+        }
         if (flags_.paused) {
             wasPaused = true;
             wake_.wait_for(lock, kPauseCheck);

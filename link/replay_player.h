@@ -87,6 +87,8 @@ class ReplayPlayer {
     ReplayPosition Position() const;
 
   private:
+    class CallerLock;
+
     void Run();
     // The rest hold mutex_.
     void Open(std::unique_ptr<ReplaySource> source);
@@ -111,6 +113,7 @@ class ReplayPlayer {
     // Taken by every decode and seek, so that the shared state changes a whole frame at a time.
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::atomic<int> callersWaiting_{0};
     std::unique_ptr<ReplaySource> source_;
     std::unique_ptr<ReplayCursor> cursor_;
     std::optional<std::size_t> shown_;

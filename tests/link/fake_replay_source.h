@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,12 +24,15 @@ class FakeReplaySource final : public ReplaySource {
 
     void MakeUnreadable(std::size_t frame) { unreadable_.insert(frame); }
     void SetStartState(const AcquisitionData& start) { start_ = start; }
+    // Each read takes this long, as from a slow disk.
+    void SlowDown(std::chrono::microseconds perRead) { readTime_ = perRead; }
 
     std::size_t FrameCount() const override { return payloads_.size(); }
     bool HasRecordedTimes() const override { return recordedTimes_; }
     std::uint64_t Microseconds(std::size_t frame) const override { return microseconds_.at(frame); }
     bool ReadPayload(std::size_t frame, std::vector<std::uint8_t>& payload,
                      std::string& problem) const override {
+        if (readTime_ > readTime_.zero()) std::this_thread::sleep_for(readTime_);
         if (unreadable_.contains(frame)) {
             problem = "the file ends before this frame";
             return false;
@@ -43,6 +48,7 @@ class FakeReplaySource final : public ReplaySource {
     bool recordedTimes_;
     std::set<std::size_t> unreadable_;
     std::optional<AcquisitionData> start_;
+    std::chrono::microseconds readTime_{0};
 };
 
 // Times of `count` frames, `gap` microseconds apart from 0.

@@ -341,6 +341,23 @@ TEST_F(ReplayPlayerTest, StopEndsPromptlyWhilePausedOrWaitingForAFrame) {
     }
 }
 
+TEST_F(ReplayPlayerTest, StopAndSeeksGetInWhilePlayingCatchesUpOnLateFrames) {
+    // Every frame is due at once, and each takes a while to read: the player never waits for one.
+    constexpr std::size_t kFrames = 5000;
+    const std::vector<std::uint8_t> payload = RecordEncoder().ScreenSize(1, 2, 3).Take();
+    auto source = std::make_unique<FakeReplaySource>(std::vector<std::vector<std::uint8_t>>(kFrames, payload),
+                                                     std::vector<std::uint64_t>(kFrames, 0));
+    source->SlowDown(200us);
+    player.Start(std::move(source));
+    ASSERT_TRUE(WaitUntil([&] { return player.Position().frame >= 10; }));
+    player.Seek(5);
+    ASSERT_TRUE(WaitUntil([&] { return player.Position().frame >= 10; }));
+    player.Stop();
+    EXPECT_EQ(view.Ended(), 0) << "stopped before the end";
+    EXPECT_LT(player.Position().frame, kFrames - 1);
+    EXPECT_EQ(view.Seeks(), 1u);
+}
+
 TEST_F(ReplayPlayerTest, AFrameThatCannotBeReadEndsPlayingWithTheProblem) {
     std::unique_ptr<FakeReplaySource> source = MixedSource();
     source->MakeUnreadable(100);
