@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -41,10 +39,10 @@ class DiscardedConsole final : public ConsoleOutput {
 };
 
 // Lets the player and the views have the cores first: checkpoints are only a head start for seeks.
+// The lowest nice value rather than SCHED_IDLE: on a busy machine an idle-class thread waited so long
+// for a core that the cursor's destructor took a few hundred milliseconds to stop it.
 void LowestPriorityForThisThread() {
-    sched_param parameters{};
-    if (::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &parameters) != 0)
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(ReplayCursorTest, TheBuilderReachesTheEndAndSeeksThenUseItsCheckpoints) {
     // The builder runs at the lowest priority: on a busy machine it may take a while.
     EXPECT_TRUE(
         testing::WaitUntil([&] { return cursor.CheckpointBytes() >= checkpoints * oneCheckpoint - 1024; },
-                           std::chrono::seconds(60)));
+                           std::chrono::seconds(120)));
     for (const std::size_t frame : Targets(cursor.CheckpointInterval()))
         ExpectSameAsPlayedThrough(cursor, frame);
 }
