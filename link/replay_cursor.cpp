@@ -124,6 +124,11 @@ std::size_t ReplayCursor::CheckpointBytes() const {
     return checkpointBytes_.load();
 }
 
+std::size_t ReplayCursor::CheckpointsBuilt() const {
+    std::lock_guard lock(mutex_);
+    return checkpoints_.size();
+}
+
 void ReplayCursor::Publish(const Decoding& decoding) {
     auto checkpoint = decoding.MakeCheckpoint();
     checkpointBytes_ += checkpoint->Bytes();
