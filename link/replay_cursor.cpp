@@ -77,11 +77,15 @@ class ReplayCursor::Decoding {
         return true;
     }
 
+    // Copied in place: a state is too large to pass through the stack lightly.
     std::unique_ptr<const Checkpoint> MakeCheckpoint() const {
-        return std::make_unique<const Checkpoint>(Checkpoint{state_.Snapshot(), extremes_});
+        auto checkpoint = std::make_unique<Checkpoint>();
+        state_.Read([&](const AcquisitionData& data) { checkpoint->data = data; });
+        checkpoint->extremes = extremes_;
+        return checkpoint;
     }
     void Into(ReplayState& state) const {
-        state.data = state_.Snapshot();
+        state_.Read([&](const AcquisitionData& data) { state.data = data; });
         state.extremes = extremes_;
     }
 
@@ -129,8 +133,7 @@ std::size_t ReplayCursor::CheckpointsBuilt() const {
     return checkpoints_.size();
 }
 
-void ReplayCursor::Publish(const Decoding& decoding) {
-    auto checkpoint = decoding.MakeCheckpoint();
+void ReplayCursor::Publish(std::unique_ptr<const Checkpoint> checkpoint) {
     checkpointBytes_ += checkpoint->Bytes();
     checkpoints_.push_back(std::move(checkpoint));
     changed_.notify_all();
@@ -138,7 +141,7 @@ void ReplayCursor::Publish(const Decoding& decoding) {
 
 void ReplayCursor::BuildAhead() {
     LowestPriorityForThisThread();
-    Decoding decoding(source_);
+    const auto decoding = std::make_unique<Decoding>(source_);
     std::string problem;
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -149,19 +152,24 @@ void ReplayCursor::BuildAhead() {
         const std::size_t first = (checkpoints_.size() - 1) * interval_;
         lock.unlock();
 
-        decoding.Resume(from);
+        decoding->Resume(from);
         bool made = true;
         for (std::size_t frame = first; frame < first + interval_ && made; ++frame) {
             made = !stopRequested_ && buildClaim_ == claim;
-            if (made && !decoding.Decode(frame, problem)) {
+            if (made && !decoding->Decode(frame, problem)) {
                 lock.lock();
                 buildBlocked_ = true;
                 return;
             }
         }
 
+        if (!made) {
+            lock.lock();
+            continue;
+        }
+        auto checkpoint = decoding->MakeCheckpoint();
         lock.lock();
-        if (made && buildClaim_ == claim && !seekExtending_) Publish(decoding);
+        if (buildClaim_ == claim && !seekExtending_) Publish(std::move(checkpoint));
     }
 }
 
@@ -172,7 +180,7 @@ bool ReplayCursor::StateAfter(std::size_t frame, ReplayState& state, std::string
         return false;
     }
     const std::size_t target = (frame + 1) / interval_;
-    Decoding decoding(source_);
+    const auto decoding = std::make_unique<Decoding>(source_);
     const Checkpoint* from = nullptr;
     std::size_t first = 0;
     bool extending = false;
@@ -192,16 +200,17 @@ bool ReplayCursor::StateAfter(std::size_t frame, ReplayState& state, std::string
             first = (checkpoints_.size() - 1) * interval_;
         }
     }
-    decoding.Resume(*from);
+    decoding->Resume(*from);
     bool read = true;
     for (std::size_t next = first; next <= frame; ++next) {
-        if (!decoding.Decode(next, problem)) {
+        if (!decoding->Decode(next, problem)) {
             read = false;
             break;
         }
         if (extending && (next + 1) % interval_ == 0) {
+            auto checkpoint = decoding->MakeCheckpoint();
             std::lock_guard lock(mutex_);
-            Publish(decoding);
+            Publish(std::move(checkpoint));
         }
     }
     if (extending) {
@@ -209,7 +218,7 @@ bool ReplayCursor::StateAfter(std::size_t frame, ReplayState& state, std::string
         seekExtending_ = false;
         changed_.notify_all();
     }
-    decoding.Into(state);
+    decoding->Into(state);
     return read;
 }
 

@@ -47,9 +47,8 @@ class ReplayCursor {
     class Decoding;
 
     void BuildAhead();
-    // Adds the checkpoint after frame interval_ × checkpoints_.size() − 1, made by the decoding;
-    // called with mutex_ held.
-    void Publish(const Decoding& decoding);
+    // Adds the checkpoint after frame interval_ × checkpoints_.size() − 1; called with mutex_ held.
+    void Publish(std::unique_ptr<const Checkpoint> checkpoint);
 
     const ReplaySource& source_;
     const std::size_t interval_;
