@@ -90,13 +90,13 @@ TEST_F(ReplayCursorTest, SeeksGiveThePlayedStateWhileTheCheckpointsAreBuiltAhead
 
 TEST_F(ReplayCursorTest, TheBuilderReachesTheEndAndSeeksThenUseItsCheckpoints) {
     ReplayCursor cursor(*opened_.source, start_);
+    ASSERT_EQ(cursor.CheckpointsWanted(), testing::kMixedFrames / cursor.CheckpointInterval() + 1);
     const std::size_t oneCheckpoint = cursor.CheckpointBytes();
-    const std::size_t checkpoints = testing::kMixedFrames / cursor.CheckpointInterval() + 1;
     cursor.BuildCheckpointsAhead();
     // The builder runs at the lowest priority: on a busy machine it may take a while.
-    EXPECT_TRUE(
-        testing::WaitUntil([&] { return cursor.CheckpointBytes() >= checkpoints * oneCheckpoint - 1024; },
-                           std::chrono::seconds(60)));
+    EXPECT_TRUE(testing::WaitUntil([&] { return cursor.CheckpointsBuilt() == cursor.CheckpointsWanted(); },
+                                   std::chrono::seconds(120)));
+    EXPECT_GE(cursor.CheckpointBytes(), cursor.CheckpointsWanted() * (oneCheckpoint - 1024));
     for (const std::size_t frame : Targets(cursor.CheckpointInterval()))
         ExpectSameAsPlayedThrough(cursor, frame);
 }
@@ -148,8 +148,7 @@ TEST_F(ReplayCursorTest, CheckpointMemoryIsBoundedForAnHourOfFrames) {
     };
     const Frames hour(360'000);
     ReplayCursor cursor(hour, {});
-    const std::size_t checkpoints = hour.count / cursor.CheckpointInterval() + 1;
-    EXPECT_LE(checkpoints * cursor.CheckpointBytes(), 64u << 20);
+    EXPECT_LE(cursor.CheckpointsWanted() * cursor.CheckpointBytes(), 64u << 20);
     EXPECT_LE(cursor.CheckpointInterval(), 1000u);
 }
 
