@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -125,10 +126,12 @@ TEST(RewindBufferTest, DropsWholeBlocksFromTheFrontByTimeOrByBytesAndKeepsTheNew
         SCOPED_TRACE(c.name);
         AcquisitionState state;
         RewindBuffer buffer(c.limits);
+        Bytes payload = NumberedPayload(0, c.payloadBytes);
         for (std::size_t frame = 0; frame < c.frames; ++frame) {
             const Clock::duration gap = frame >= c.gapFrom ? c.gap : Clock::duration::zero();
-            buffer.Keep(NumberedPayload(static_cast<std::uint32_t>(frame), c.payloadBytes),
-                        At(c.interval * static_cast<int>(frame) + gap), state);
+            const Bytes number = NumberedPayload(static_cast<std::uint32_t>(frame), 4);
+            std::copy(number.begin(), number.end(), payload.begin());
+            buffer.Keep(payload, At(c.interval * static_cast<int>(frame) + gap), state);
         }
         const std::vector<KeptFrame> kept = Contents(*buffer.Freeze());
         ASSERT_FALSE(kept.empty());
