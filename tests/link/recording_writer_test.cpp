@@ -16,6 +16,7 @@
 #include "link/packet_file_reader.h"
 #include "link/record_encoder.h"
 #include "link/recording_index.h"
+#include "link/recording_source.h"
 #include "link/rewind_buffer.h"
 #include "tests/link/recording_output.h"
 #include "tests/support/file_size_limit.h"
@@ -118,6 +119,32 @@ TEST(RecordingWriterTest, WritesTheKeptFramesAfterTheirGeometryWithTheirTimes) {
             << "frame " << frame;
     }
     EXPECT_EQ(back.index.entries.back().microseconds, 99u * 23'000 + 99 * 99 % 7);
+}
+
+TEST(RecordingWriterTest, ThePlayerOpensTheSavedFramesWithTheirTimes) {
+    testing::TempFolder folder;
+    const std::unique_ptr<ReplaySource> kept = KeptFrames(StartOfAStream(), 40);
+    std::string error;
+    ASSERT_TRUE(WriteRecording(*kept, folder / "glitch.dat", error)) << error;
+
+    const OpenedRecording opened = OpenRecording(folder / "glitch.dat");
+    ASSERT_NE(opened.source, nullptr) << opened.problem;
+    EXPECT_EQ(opened.notice, "");
+    const ReplaySource& saved = *opened.source;
+    EXPECT_TRUE(saved.HasRecordedTimes());
+    ASSERT_EQ(saved.FrameCount(), kept->FrameCount() + 1);
+    Bytes payload;
+    Bytes savedPayload;
+    std::string problem;
+    ASSERT_TRUE(saved.ReadPayload(0, savedPayload, problem)) << problem;
+    EXPECT_EQ(savedPayload, DescribingPayload(StartOfAStream()));
+    EXPECT_EQ(saved.Microseconds(0), 0u);
+    for (std::size_t frame = 0; frame < kept->FrameCount(); ++frame) {
+        ASSERT_TRUE(kept->ReadPayload(frame, payload, problem));
+        ASSERT_TRUE(saved.ReadPayload(frame + 1, savedPayload, problem)) << problem;
+        EXPECT_EQ(savedPayload, payload) << "frame " << frame;
+        EXPECT_EQ(saved.Microseconds(frame + 1), kept->Microseconds(frame)) << "frame " << frame;
+    }
 }
 
 TEST(RecordingWriterTest, TheWrittenRecordingDecodesFromAFreshStateToTheGeometryAndScreenSizeItStartedWith) {
