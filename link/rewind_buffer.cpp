@@ -9,7 +9,7 @@
 namespace nimbra {
 
 struct KeptFrame {
-    std::uint32_t offset = 0;
+    std::size_t offset = 0;
     std::uint32_t length = 0;
     RewindBuffer::Clock::time_point arrived;
 };
@@ -34,8 +34,9 @@ RewindLimits Raised(RewindLimits limits) {
     return limits;
 }
 
-// A block's payloads stay well inside the byte limit, so that the block being filled always fits.
-std::size_t BlockPayloadBytes(const RewindLimits& limits) {
+// A block's payloads and frame table stay well inside the byte limit, so that the block being filled
+// always fits, however small and frequent its frames.
+std::size_t BlockBytes(const RewindLimits& limits) {
     return std::max(limits.bytes / 16, kMaxPayloadBytes);
 }
 
@@ -137,7 +138,7 @@ void RewindBuffer::Keep(std::span<const std::uint8_t> payload, Clock::time_point
         auto block = std::make_shared<Block>();
         block->start = state.Snapshot();
         block->bytes.reserve(std::max(RoomAfter(previousBytes), payload.size()));
-        block->frames.reserve(std::min(RoomAfter(previousFrames), kBlockFrames));
+        block->frames.reserve(RoomAfter(previousFrames));
         lock.lock();
         if (restarts != restarts_) return;
         // The block before was never shared unless it was closed by a freeze, so it can be trimmed.
@@ -159,15 +160,15 @@ void RewindBuffer::Keep(std::span<const std::uint8_t> payload, Clock::time_point
 bool RewindBuffer::StartsBlockLocked(Clock::time_point arrived, std::size_t payloadBytes) const {
     if (blocks_.empty() || lastClosed_) return true;
     const Block& last = *blocks_.back();
-    return last.frames.size() >= kBlockFrames || arrived - last.frames.front().arrived >= kBlockSpan ||
-           last.bytes.size() + payloadBytes > BlockPayloadBytes(limits_);
+    const std::size_t tableBytes = (last.frames.size() + 1) * sizeof(KeptFrame);
+    return arrived - last.frames.front().arrived >= kBlockSpan ||
+           last.bytes.size() + payloadBytes + tableBytes > BlockBytes(limits_);
 }
 
 void RewindBuffer::AppendLocked(std::span<const std::uint8_t> payload, Clock::time_point arrived) {
     Block& block = *blocks_.back();
     const std::size_t before = block.Footprint();
-    block.frames.push_back({static_cast<std::uint32_t>(block.bytes.size()),
-                            static_cast<std::uint32_t>(payload.size()), arrived});
+    block.frames.push_back({block.bytes.size(), static_cast<std::uint32_t>(payload.size()), arrived});
     block.bytes.insert(block.bytes.end(), payload.begin(), payload.end());
     bytes_ += block.Footprint() - before;
     ++frameCount_;

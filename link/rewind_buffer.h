@@ -28,18 +28,18 @@ struct RewindLimits {
 // The frames a live run decoded lately, each with the time it arrived, so that a paused run can be
 // stepped back through and saved as a recording.
 //
-// Frames are kept in blocks of at most kBlockFrames frames, kBlockSpan long. Each block starts with a
-// copy of the decoded state taken before its first frame was decoded, so the oldest kept frame always
-// has a known state to decode from. When the newest frame makes the buffer hold more than the byte
-// limit, or makes the oldest block's last frame older than the span, whole blocks go from the front:
-// the buffer holds the frames of the last `span` and at most one block before them, and never more
-// than the byte limit (Bytes() counts payloads, the frame table and the blocks' start states).
+// Frames are kept in blocks, each kBlockSpan long at most (and a sixteenth of the byte limit), so that
+// copies of the state are few whatever the frame rate. Each block starts with a copy of the decoded
+// state taken before its first frame was decoded, so the oldest kept frame always has a known state to
+// decode from. When the newest frame makes the buffer hold more than the byte limit, or makes the
+// oldest block's last frame older than the span, whole blocks go from the front: the buffer holds the
+// frames of the last `span` and at most one block before them, and never more than the byte limit
+// (Bytes() counts payloads, the frame table and the blocks' start states).
 //
 // Kept by one feeding thread (the run's decoder); read, frozen and restarted from any thread.
 class RewindBuffer {
   public:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::size_t kBlockFrames = 256;
     static constexpr std::chrono::seconds kBlockSpan{1};
 
     explicit RewindBuffer(RewindLimits limits = {});

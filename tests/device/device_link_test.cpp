@@ -10,6 +10,7 @@
 #include "link/qt_serial_port.h"
 #include "link/recording_source.h"
 #include "link/replay_player.h"
+#include "link/rewind_buffer.h"
 #include "link/run_controller.h"
 #include "tests/link/recording_output.h"
 #include "tests/link/recording_run_view.h"
@@ -292,6 +293,73 @@ TEST_F(DeviceLinkTest, ARecordingHoldsExactlyTheBytesTheDeviceSentAndPlaysBackTh
     EXPECT_EQ(0,
               std::memcmp(replayed.touchHistory.data(), live.touchHistory.data(), sizeof live.touchHistory));
     EXPECT_EQ(0, std::memcmp(&replayed.currentTouch, &live.currentTouch, sizeof live.currentTouch));
+}
+
+// The state after a source's frames, decoded from the state it starts from.
+AcquisitionData Replayed(const ReplaySource& source) {
+    AcquisitionState replayed;
+    if (const std::optional<AcquisitionData> start = source.StartState())
+        replayed.Modify([&](AcquisitionData& data) { data = *start; });
+    testing::RecordingOutput console;
+    FrameDecoder decoder(replayed, console);
+    std::vector<std::uint8_t> payload;
+    std::string problem;
+    for (std::size_t frame = 0; frame < source.FrameCount(); ++frame)
+        if (source.ReadPayload(frame, payload, problem)) decoder.DecodePayload(payload);
+    return replayed.Snapshot();
+}
+
+bool SameDecodedState(const AcquisitionData& a, const AcquisitionData& b) {
+    return a.rawArray == b.rawArray && a.historyCount == b.historyCount &&
+           a.historyWriteIndex == b.historyWriteIndex &&
+           std::memcmp(a.touchHistory.data(), b.touchHistory.data(), sizeof a.touchHistory) == 0 &&
+           std::memcmp(&a.geometry, &b.geometry, sizeof a.geometry) == 0 && a.screenSizeX == b.screenSizeX &&
+           a.screenSizeY == b.screenSizeY;
+}
+
+TEST_F(DeviceLinkTest, APausedRunsRewindHoldsTheFramesLastDecodedAndNothingThatCameWhilePaused) {
+    StartDevice(
+        {.protocol = sim::SimulatorProtocol::Uart, .framesPerSecond = 200, .columns = 32, .rows = 18});
+    controller.SetRewindLimits(RewindLimits{1s, kDefaultRewindBytes});
+    StartRun();
+    // More than two seconds, so that the oldest frames have gone from the one-second rewind.
+    ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() >= 500; }, 30s));
+    controller.OnPause();
+    ASSERT_TRUE(view.WaitFor("paused", 5s));
+
+    // A frame taken just before the pause may still be decoding: then the kept frames are one ahead.
+    std::unique_ptr<ReplaySource> frozen;
+    ASSERT_TRUE(WaitUntil([&] {
+        frozen = controller.Rewind().Freeze();
+        return SameDecodedState(Replayed(*frozen), state.Snapshot());
+    })) << "decoding the kept frames from their start state gives what the run decoded last";
+    std::vector<std::uint32_t> sequence;
+    std::vector<std::uint8_t> payload;
+    std::string problem;
+    for (std::size_t frame = 0; frame < frozen->FrameCount(); ++frame) {
+        ASSERT_TRUE(frozen->ReadPayload(frame, payload, problem)) << problem;
+        const std::optional<std::uint32_t> number = sim::SequenceNumberOf(payload);
+        ASSERT_TRUE(number.has_value());
+        if (!sequence.empty()) {
+            ASSERT_EQ(*number, sequence.back() + 1) << "frame " << frame;
+        }
+        sequence.push_back(*number);
+    }
+    EXPECT_GT(sequence.front(), 0u) << "the oldest frames went";
+    EXPECT_LE(controller.Rewind().Bytes(), kDefaultRewindBytes);
+
+    const std::uint64_t staleBefore = link.frames.StaleDiscarded();
+    ASSERT_TRUE(WaitUntil([&] { return link.frames.StaleDiscarded() >= staleBefore + 20; }, 20s));
+    EXPECT_EQ(controller.Rewind().Freeze()->FrameCount(), sequence.size())
+        << "a paused run keeps nothing more";
+
+    controller.OnPause();
+    ASSERT_TRUE(view.WaitFor("unpaused", 5s));
+    const std::uint64_t decodedBefore = FramesDecoded();
+    ASSERT_TRUE(WaitUntil([&] { return FramesDecoded() >= decodedBefore + 20; }, 20s));
+    StopRun();
+    ASSERT_TRUE(frozen->ReadPayload(frozen->FrameCount() - 1, payload, problem));
+    EXPECT_EQ(sim::SequenceNumberOf(payload), sequence.back()) << "the frozen frames stay as they were";
 }
 
 TEST_F(DeviceLinkTest, AtTheFullLineRateNoFrameIsLost) {

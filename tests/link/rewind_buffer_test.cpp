@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -78,57 +79,42 @@ struct LimitCase {
     Clock::duration gap;
     // The oldest frame kept when the time limit decides; none when the byte limit does.
     std::optional<std::size_t> firstKept;
-    // The frames a block holds, so that blocks can be seen to go whole.
+    // The frames a block holds, so that blocks can be seen to go whole (1 when not worked out here).
     std::size_t blockFrames;
 };
 
 TEST(RewindBufferTest, DropsWholeBlocksFromTheFrontByTimeOrByBytesAndKeepsTheNewest) {
     constexpr std::size_t kNoGap = ~std::size_t{0};
+    constexpr std::size_t kLargest = kMaxPayloadBytes;
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    constexpr std::nullopt_t kBytes = std::nullopt;  // the byte limit decides
     const LimitCase cases[] = {
         // One-second blocks of 100 frames; the block holding 2.99 s before the newest frame stays.
         {"one-second blocks, 2 s kept", {2s, kDefaultRewindBytes}, 10ms, 100, 500, kNoGap, 0s, 200, 100},
-        // 256-frame blocks of 0.512 s; the newest is at 2.998 s, the block ending at 2.046 s is kept.
-        {"256-frame blocks, 1 s kept", {1s, kDefaultRewindBytes}, 2ms, 100, 1500, kNoGap, 0s, 768, 256},
+        // Frames every 2 ms still go in one-second blocks; the newest is at 2.998 s, the block ending at
+        // 1.998 s is kept.
+        {"many frames a second, 1 s kept", {1s, kDefaultRewindBytes}, 2ms, 100, 1500, kNoGap, 0s, 500, 500},
         {"fewer frames than the span", {60s, kDefaultRewindBytes}, 10ms, 100, 100, kNoGap, 0s, 0, 100},
         // Nothing before a long pause is within the span, so nothing of it stays.
         {"a gap longer than the span", {60s, kDefaultRewindBytes}, 10ms, 100, 100, 50, 100s, 50, 50},
-        // Blocks end at 64 KiB of payload (a sixteenth of the limit): 32 frames.
-        {"largest frames within 1 MiB",
-         {60s, kSmallestRewindBytes},
-         1ms,
-         kMaxPayloadBytes,
-         2000,
-         kNoGap,
-         0s,
-         std::nullopt,
-         32},
-        {"largest frames within 64 MiB",
-         {60s, kDefaultRewindBytes},
-         1ms,
-         kMaxPayloadBytes,
-         40000,
-         kNoGap,
-         0s,
-         std::nullopt,
-         256},
-        {"a limit below the smallest is raised",
-         {60s, 1000},
-         1ms,
-         kMaxPayloadBytes,
-         2000,
-         kNoGap,
-         0s,
-         std::nullopt,
-         32},
+        // Blocks end at 64 KiB (a sixteenth of the limit) of payloads and frame table: 31 frames.
+        {"largest frames in 1 MiB", {60s, kMiB}, 1ms, kLargest, 2000, kNoGap, 0s, kBytes, 31},
+        // Blocks end at a second, 1000 frames, before they reach 4 MiB of payload.
+        {"largest frames in 64 MiB", {60s, 64 * kMiB}, 1ms, kLargest, 40000, kNoGap, 0s, kBytes, 1000},
+        // A hundred thousand frames a second: blocks end at 64 KiB of payloads and frame table.
+        {"tiny frames in 1 MiB", {60s, kMiB}, 10us, 4, 200000, kNoGap, 0s, kBytes, 1},
+        {"a limit below the smallest is raised", {60s, 1000}, 1ms, kLargest, 2000, kNoGap, 0s, kBytes, 31},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
         AcquisitionState state;
         RewindBuffer buffer(c.limits);
+        Bytes payload = NumberedPayload(0, c.payloadBytes);
         for (std::size_t frame = 0; frame < c.frames; ++frame) {
             const Clock::duration gap = frame >= c.gapFrom ? c.gap : Clock::duration::zero();
-            buffer.Keep(NumberedPayload(static_cast<std::uint32_t>(frame), c.payloadBytes),
-                        At(c.interval * static_cast<int>(frame) + gap), state);
+            const Bytes number = NumberedPayload(static_cast<std::uint32_t>(frame), 4);
+            std::copy(number.begin(), number.end(), payload.begin());
+            buffer.Keep(payload, At(c.interval * static_cast<int>(frame) + gap), state);
         }
         const std::vector<KeptFrame> kept = Contents(*buffer.Freeze());
         ASSERT_FALSE(kept.empty());
@@ -144,7 +130,8 @@ TEST(RewindBufferTest, DropsWholeBlocksFromTheFrontByTimeOrByBytesAndKeepsTheNew
         } else {
             // No more than two blocks short of the limit: one went because the newest did not fit.
             const std::size_t largestBlock =
-                sizeof(AcquisitionData) + RewindBuffer::kBlockFrames * (kMaxPayloadBytes + 16);
+                sizeof(AcquisitionData) +
+                std::max(c.limits.bytes / 16, c.blockFrames * (kMaxPayloadBytes + 32));
             EXPECT_GT(buffer.Bytes() + 2 * largestBlock, buffer.Limit().bytes);
         }
         const Clock::duration newest =
