@@ -263,10 +263,6 @@ void Demo_9::ApplyStartupOptions(const StartupOptions& options) {
     }
     if (options.baudIndex) baudList_->setCurrentIndex(*options.baudIndex);
     if (options.run) OnRunClicked();
-    if (options.playSpeed) playSpeed_ = *options.playSpeed;
-    if (options.playFile)
-        StartPlayback(QString::fromStdString(*options.playFile),
-                      options.playAt.value_or(StartupOptions::PlayStart{}));
     // After RUN: the screen view's mode command then reaches the device once its port is open.
     for (const ViewKind kind : options.views) {
         const auto index = static_cast<std::size_t>(kind);
@@ -277,6 +273,11 @@ void Demo_9::ApplyStartupOptions(const StartupOptions& options) {
         }
         if (!viewBoxes_[index]->isChecked()) viewBoxes_[index]->click();
     }
+    // Last, so that the small player window finds room among the views rather than they around it.
+    if (options.playSpeed) playSpeed_ = *options.playSpeed;
+    if (options.playFile)
+        StartPlayback(QString::fromStdString(*options.playFile),
+                      options.playAt.value_or(StartupOptions::PlayStart{}));
 }
 
 void Demo_9::OnTimerEditChanged(const QString& text) {
