@@ -101,6 +101,15 @@ TEST_F(ReplayCursorTest, TheBuilderReachesTheEndAndSeeksThenUseItsCheckpoints) {
         ExpectSameAsPlayedThrough(cursor, frame);
 }
 
+TEST_F(ReplayCursorTest, ASeekPastTheCheckpointsLeavesTheOnesOnItsWay) {
+    ReplayCursor cursor(*opened_.source, start_);
+    ASSERT_EQ(cursor.CheckpointsBuilt(), 1u);
+    ExpectSameAsPlayedThrough(cursor, 2 * cursor.CheckpointInterval() + 5);
+    EXPECT_EQ(cursor.CheckpointsBuilt(), 3u);
+    ExpectSameAsPlayedThrough(cursor, testing::kMixedFrames - 1);
+    EXPECT_EQ(cursor.CheckpointsBuilt(), cursor.CheckpointsWanted());
+}
+
 TEST_F(ReplayCursorTest, SeeksFromSeveralThreadsRaceTheBuilderAndAgree) {
     const std::vector<std::size_t> frames = {299, 150, 64, 255, 10, 200, 298, 128};
     std::vector<ReplayState> expected;
