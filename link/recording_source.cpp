@@ -185,16 +185,16 @@ bool OpenAt(PacketFileReader& reader, int descriptor, std::uint64_t from) {
     return true;
 }
 
-// Why the index cannot be trusted for this recording; empty when its first, last and a spread of
-// other entries each point at a frame that ends before the next entry's. Drops a last entry whose
-// frame the recording ends inside (the recorder was stopped while writing it).
+// Why the index cannot be trusted for this recording; empty when it has no entries or its first, last
+// and a spread of other entries each point at a frame that ends before the next entry's. Drops a last entry
+// whose frame the recording ends inside (the recorder was stopped while writing it).
 std::string CheckIndexAgainst(int descriptor, std::vector<RecordingIndexEntry>& entries) {
     std::vector<std::uint8_t> payload;
     int readError = 0;
     if (!entries.empty() &&
         ReadFrameAt(descriptor, entries.back().offset, payload, readError) == FrameAt::CutShort)
         entries.pop_back();
-    if (entries.empty()) return "it holds no frame";
+    if (entries.empty()) return {};
     const std::size_t count = entries.size();
     const std::size_t step = std::max<std::size_t>(1, count / (kIndexEntriesChecked + 1));
     std::vector<std::size_t> checked;
@@ -236,10 +236,12 @@ OpenedRecording OpenRecording(const std::filesystem::path& file) {
     RecordingIndex index = ReadRecordingIndex(file);
     std::string unusable = index.problem;
     if (index.Usable()) {
+        const std::string indexName = RecordingIndexPath(file).filename().string();
         const std::string mismatch = CheckIndexAgainst(descriptor, index.entries);
         if (!mismatch.empty())
-            unusable = RecordingIndexPath(file).filename().string() + " is not the time index of " + name +
-                       " (" + mismatch + ")";
+            unusable = indexName + " is not the time index of " + name + " (" + mismatch + ")";
+        else if (index.entries.empty())
+            unusable = indexName + " holds no frame";
     }
 
     auto source = std::make_unique<RecordingFileSource>(descriptor, name, unusable.empty());

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -41,10 +39,10 @@ class DiscardedConsole final : public ConsoleOutput {
 };
 
 // Lets the player and the views have the cores first: checkpoints are only a head start for seeks.
+// The lowest nice value rather than SCHED_IDLE: on a busy machine an idle-class thread waited so long
+// for a core that the cursor's destructor took a few hundred milliseconds to stop it.
 void LowestPriorityForThisThread() {
-    sched_param parameters{};
-    if (::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &parameters) != 0)
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
 }
 
 }  // namespace
@@ -79,11 +77,15 @@ class ReplayCursor::Decoding {
         return true;
     }
 
+    // Copied in place: a state is too large to pass through the stack lightly.
     std::unique_ptr<const Checkpoint> MakeCheckpoint() const {
-        return std::make_unique<const Checkpoint>(Checkpoint{state_.Snapshot(), extremes_});
+        auto checkpoint = std::make_unique<Checkpoint>();
+        state_.Read([&](const AcquisitionData& data) { checkpoint->data = data; });
+        checkpoint->extremes = extremes_;
+        return checkpoint;
     }
     void Into(ReplayState& state) const {
-        state.data = state_.Snapshot();
+        state_.Read([&](const AcquisitionData& data) { state.data = data; });
         state.extremes = extremes_;
     }
 
@@ -126,8 +128,12 @@ std::size_t ReplayCursor::CheckpointBytes() const {
     return checkpointBytes_.load();
 }
 
-void ReplayCursor::Publish(const Decoding& decoding) {
-    auto checkpoint = decoding.MakeCheckpoint();
+std::size_t ReplayCursor::CheckpointsBuilt() const {
+    std::lock_guard lock(mutex_);
+    return checkpoints_.size();
+}
+
+void ReplayCursor::Publish(std::unique_ptr<const Checkpoint> checkpoint) {
     checkpointBytes_ += checkpoint->Bytes();
     checkpoints_.push_back(std::move(checkpoint));
     changed_.notify_all();
@@ -135,7 +141,7 @@ void ReplayCursor::Publish(const Decoding& decoding) {
 
 void ReplayCursor::BuildAhead() {
     LowestPriorityForThisThread();
-    Decoding decoding(source_);
+    const auto decoding = std::make_unique<Decoding>(source_);
     std::string problem;
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -146,19 +152,24 @@ void ReplayCursor::BuildAhead() {
         const std::size_t first = (checkpoints_.size() - 1) * interval_;
         lock.unlock();
 
-        decoding.Resume(from);
+        decoding->Resume(from);
         bool made = true;
         for (std::size_t frame = first; frame < first + interval_ && made; ++frame) {
             made = !stopRequested_ && buildClaim_ == claim;
-            if (made && !decoding.Decode(frame, problem)) {
+            if (made && !decoding->Decode(frame, problem)) {
                 lock.lock();
                 buildBlocked_ = true;
                 return;
             }
         }
 
+        if (!made) {
+            lock.lock();
+            continue;
+        }
+        auto checkpoint = decoding->MakeCheckpoint();
         lock.lock();
-        if (made && buildClaim_ == claim && !seekExtending_) Publish(decoding);
+        if (buildClaim_ == claim && !seekExtending_) Publish(std::move(checkpoint));
     }
 }
 
@@ -169,7 +180,7 @@ bool ReplayCursor::StateAfter(std::size_t frame, ReplayState& state, std::string
         return false;
     }
     const std::size_t target = (frame + 1) / interval_;
-    Decoding decoding(source_);
+    const auto decoding = std::make_unique<Decoding>(source_);
     const Checkpoint* from = nullptr;
     std::size_t first = 0;
     bool extending = false;
@@ -189,16 +200,17 @@ bool ReplayCursor::StateAfter(std::size_t frame, ReplayState& state, std::string
             first = (checkpoints_.size() - 1) * interval_;
         }
     }
-    decoding.Resume(*from);
+    decoding->Resume(*from);
     bool read = true;
     for (std::size_t next = first; next <= frame; ++next) {
-        if (!decoding.Decode(next, problem)) {
+        if (!decoding->Decode(next, problem)) {
             read = false;
             break;
         }
         if (extending && (next + 1) % interval_ == 0) {
+            auto checkpoint = decoding->MakeCheckpoint();
             std::lock_guard lock(mutex_);
-            Publish(decoding);
+            Publish(std::move(checkpoint));
         }
     }
     if (extending) {
@@ -206,7 +218,7 @@ bool ReplayCursor::StateAfter(std::size_t frame, ReplayState& state, std::string
         seekExtending_ = false;
         changed_.notify_all();
     }
-    decoding.Into(state);
+    decoding->Into(state);
     return read;
 }
 

@@ -35,6 +35,9 @@ class ReplayCursor {
     bool StateAfter(std::size_t frame, ReplayState& state, std::string& problem);
 
     std::size_t CheckpointBytes() const;
+    // Checkpoints made so far, and how many the source needs in all.
+    std::size_t CheckpointsBuilt() const;
+    std::size_t CheckpointsWanted() const { return checkpointsWanted_; }
     // Frames between two checkpoints: chosen from the source's length so that the checkpoints of even
     // an hour of frames stay within a few tens of megabytes.
     std::size_t CheckpointInterval() const { return interval_; }
@@ -44,9 +47,8 @@ class ReplayCursor {
     class Decoding;
 
     void BuildAhead();
-    // Adds the checkpoint after frame interval_ × checkpoints_.size() − 1, made by the decoding;
-    // called with mutex_ held.
-    void Publish(const Decoding& decoding);
+    // Adds the checkpoint after frame interval_ × checkpoints_.size() − 1; called with mutex_ held.
+    void Publish(std::unique_ptr<const Checkpoint> checkpoint);
 
     const ReplaySource& source_;
     const std::size_t interval_;

@@ -74,8 +74,7 @@ TEST(RecordingSourceTest, FramesAndTimesComeFromTheIndexOrThePaceWithoutOne) {
          kPaced, false, "run.dat plays at 12 ms a frame: run.dat.idx: the time goes backwards at frame 4"},
         {"header only",
          [](const RecordingFixture& f, const auto& index) { WriteBytes(index, f.IndexBytes(0)); }, kPaced,
-         false,
-         "run.dat plays at 12 ms a frame: run.dat.idx is not the time index of run.dat (it holds no frame)"},
+         false, "run.dat plays at 12 ms a frame: run.dat.idx holds no frame"},
         {"index of another recording",
          [](const RecordingFixture&, const auto& index) {
              RecordingFixture other;

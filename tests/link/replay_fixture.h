@@ -127,15 +127,14 @@ inline ReplayState PlayedThrough(const std::filesystem::path& file, const Acquis
          item = reader.Next()) {
         if (item.kind != PacketFileReader::ItemKind::Frame) continue;
         if (!item.payload.empty()) decoder.DecodePayload(item.payload);
-        const AcquisitionData data = state.Snapshot();
-        for (int cell = 0; cell < kRawArrayCells; ++cell) {
-            played.extremes.lowest[cell] = played.extremes.any
-                                               ? std::min(played.extremes.lowest[cell], data.rawArray[cell])
-                                               : data.rawArray[cell];
-            played.extremes.highest[cell] = played.extremes.any
-                                                ? std::max(played.extremes.highest[cell], data.rawArray[cell])
-                                                : data.rawArray[cell];
-        }
+        state.Read([&](const AcquisitionData& data) {
+            CellExtremes& extremes = played.extremes;
+            for (int cell = 0; cell < kRawArrayCells; ++cell) {
+                const std::int32_t value = data.rawArray[cell];
+                extremes.lowest[cell] = extremes.any ? std::min(extremes.lowest[cell], value) : value;
+                extremes.highest[cell] = extremes.any ? std::max(extremes.highest[cell], value) : value;
+            }
+        });
         played.extremes.any = true;
         ++frame;
     }
