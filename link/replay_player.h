@@ -40,7 +40,8 @@ class ReplayPlayerView {
     // The player reached the end of the recording with loop off, or a frame it could not read; the
     // run is idle again. Called on the player's thread.
     virtual void PlaybackEnded() = 0;
-    // A seek or step replaced the shared state: the views' accumulated figures are `extremes` now.
+    // A seek or a step back replaced the shared state: the views' accumulated figures are `extremes`
+    // now (a step forward is a frame played, which the views take in as they do while playing).
     // Called on the thread that asked for the seek, and on the player's thread when a loop starts the
     // recording over; the player waits meanwhile, so this must not call the player back (Position()
     // excepted).

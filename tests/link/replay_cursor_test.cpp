@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "link/recording_source.h"
@@ -101,6 +103,15 @@ TEST_F(ReplayCursorTest, TheBuilderReachesTheEndAndSeeksThenUseItsCheckpoints) {
         ExpectSameAsPlayedThrough(cursor, frame);
 }
 
+TEST_F(ReplayCursorTest, ASeekPastTheCheckpointsLeavesTheOnesOnItsWay) {
+    ReplayCursor cursor(*opened_.source, start_);
+    ASSERT_EQ(cursor.CheckpointsBuilt(), 1u);
+    ExpectSameAsPlayedThrough(cursor, 2 * cursor.CheckpointInterval() + 5);
+    EXPECT_EQ(cursor.CheckpointsBuilt(), 3u);
+    ExpectSameAsPlayedThrough(cursor, testing::kMixedFrames - 1);
+    EXPECT_EQ(cursor.CheckpointsBuilt(), cursor.CheckpointsWanted());
+}
+
 TEST_F(ReplayCursorTest, SeeksFromSeveralThreadsRaceTheBuilderAndAgree) {
     const std::vector<std::size_t> frames = {299, 150, 64, 255, 10, 200, 298, 128};
     std::vector<ReplayState> expected;
@@ -125,6 +136,62 @@ TEST_F(ReplayCursorTest, SeeksFromSeveralThreadsRaceTheBuilderAndAgree) {
         for (std::thread& seeker : seekers) seeker.join();
         EXPECT_EQ(wrong.load(), 0);
     }
+}
+
+// The recording's frames, with one read of a frame held until the test lets it go: the builder can be
+// caught in the middle of a checkpoint.
+class HeldFrames : public ReplaySource {
+  public:
+    explicit HeldFrames(const ReplaySource& frames) : frames_(frames) {}
+    std::size_t FrameCount() const override { return frames_.FrameCount(); }
+    bool HasRecordedTimes() const override { return true; }
+    std::uint64_t Microseconds(std::size_t frame) const override { return frames_.Microseconds(frame); }
+    bool ReadPayload(std::size_t frame, std::vector<std::uint8_t>& payload,
+                     std::string& problem) const override {
+        if (frame == held_) {
+            std::unique_lock lock(mutex_);
+            if (!reached_) {
+                reached_ = true;
+                changed_.notify_all();
+                changed_.wait(lock, [this] { return released_; });
+            }
+        }
+        return frames_.ReadPayload(frame, payload, problem);
+    }
+    void Hold(std::size_t frame) { held_ = frame; }
+    bool WaitUntilHeld() const {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(120), [this] { return reached_; });
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    const ReplaySource& frames_;
+    std::size_t held_ = 0;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable bool reached_ = false;
+    bool released_ = false;
+};
+
+TEST_F(ReplayCursorTest, ACheckpointTheBuilderWasMakingWhenASeekTookOverIsDropped) {
+    HeldFrames frames(*opened_.source);
+    ReplayCursor cursor(frames, start_);
+    // The builder is held at the last frame of its first checkpoint while a seek goes past it.
+    frames.Hold(cursor.CheckpointInterval() - 1);
+    cursor.BuildCheckpointsAhead();
+    const bool held = frames.WaitUntilHeld();
+    if (held) ExpectSameAsPlayedThrough(cursor, 3 * cursor.CheckpointInterval() + 2);
+    frames.Release();
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(testing::WaitUntil([&] { return cursor.CheckpointsBuilt() == cursor.CheckpointsWanted(); },
+                                   std::chrono::seconds(120)));
+    for (const std::size_t frame : Targets(cursor.CheckpointInterval()))
+        ExpectSameAsPlayedThrough(cursor, frame);
 }
 
 TEST_F(ReplayCursorTest, TheDestructorStopsTheBuilderPromptly) {

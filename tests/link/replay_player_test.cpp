@@ -65,23 +65,29 @@ class ReplayPlayerTest : public ::testing::Test {
     }
 
     // What a cursor of its own gives after `frame`, from the state the player started from.
-    ReplayState Expected(std::size_t frame, const AcquisitionData& from) const {
-        const std::unique_ptr<FakeReplaySource> source = MixedSource();
-        ReplayCursor cursor(*source, from);
+    static ReplayState Expected(std::size_t frame, ReplayCursor& cursor) {
         ReplayState expected;
         std::string problem;
         EXPECT_TRUE(cursor.StateAfter(frame, expected, problem)) << problem;
         return expected;
     }
-    ReplayState Expected(std::size_t frame) const { return Expected(frame, start); }
+    ReplayState Expected(std::size_t frame) {
+        if (!expectedCursor) {
+            expectedSource = MixedSource();
+            expectedCursor = std::make_unique<ReplayCursor>(*expectedSource, start);
+            expectedCursor->BuildCheckpointsAhead();
+        }
+        return Expected(frame, *expectedCursor);
+    }
 
     // The first difference between the shared state and the state after `frame`, empty when none.
-    std::string DifferenceFromFrame(std::size_t frame) const {
+    std::string DifferenceFromFrame(std::size_t frame) {
         const ReplayState expected = Expected(frame);
         return Difference(ReplayState{state.Snapshot(), expected.extremes}, expected);
     }
     static std::int32_t PayloadBytes(std::size_t frame) {
-        return static_cast<std::int32_t>(testing::MixedRecording().payloads[frame].size());
+        static const std::vector<std::vector<std::uint8_t>> payloads = testing::MixedRecording().payloads;
+        return static_cast<std::int32_t>(payloads[frame].size());
     }
 
     bool WaitForFrame(std::size_t frame) {
@@ -97,6 +103,8 @@ class ReplayPlayerTest : public ::testing::Test {
     AcquisitionData start;
     testing::RecordingOutput console;
     RecordingPlayerView view{state};
+    std::unique_ptr<FakeReplaySource> expectedSource;
+    std::unique_ptr<ReplayCursor> expectedCursor;
     ReplayPlayer player{flags, declaredLength, state, console, view};
 };
 
@@ -271,7 +279,9 @@ TEST_F(ReplayPlayerTest, StartsFromTheSourcesOwnStartStateWhenItHasOne) {
     source->SetStartState(kept);
     flags.paused = true;
     player.Start(std::move(source), 100);
-    const ReplayState expected = Expected(100, kept);
+    const std::unique_ptr<FakeReplaySource> keptSource = MixedSource();
+    ReplayCursor keptCursor(*keptSource, kept);
+    const ReplayState expected = Expected(100, keptCursor);
     EXPECT_EQ(Difference(ReplayState{state.Snapshot(), expected.extremes}, expected), "");
 }
 
