@@ -72,6 +72,7 @@ class RewindBuffer {
     // The limits in force (the byte limit as raised to kSmallestRewindBytes).
     RewindLimits Limit() const;
 
+    // A block of kept frames with its start state; shared, never changed once closed.
     struct Block;
 
   private:
