@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
 #include "diag/console_log.h"
 
@@ -237,10 +236,7 @@ std::optional<Clock::time_point> ReplayPlayer::NextDue(std::size_t nextFrame) co
     // Starting over: one mean frame after the last.
     const std::uint64_t last = source_->Microseconds(count - 1);
     const std::uint64_t meanGap = count > 1 ? last / (count - 1) : 0;
-    const std::uint64_t gap = meanGap > 0 ? meanGap : kUntimedFrameMicroseconds;
-    constexpr std::uint64_t kLatest = std::numeric_limits<std::uint64_t>::max();
-    // Saturated, so that a damaged index's last time cannot wrap round to a time long past.
-    return schedule_.Due(last > kLatest - gap ? kLatest : last + gap);
+    return schedule_.Due(last + (meanGap > 0 ? meanGap : kUntimedFrameMicroseconds));
 }
 
 void ReplayPlayer::PublishPosition(bool ended) {
