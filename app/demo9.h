@@ -17,6 +17,7 @@
 #include "link/acquisition_state.h"
 #include "link/device_link.h"
 #include "link/playback.h"
+#include "link/recording_status.h"
 #include "link/run_controller.h"
 #include "settings/settings_file.h"
 #include "ui/live_view.h"
@@ -108,6 +109,8 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     void FreeViews();
     void SendCommandLine();
     void ShowRecording(bool recording);
+    // The record button's tooltip and, every few seconds, a console line: what is being recorded.
+    void ShowRecordingStatus();
     void ShowPlaying(bool playing);
     void OnRecordButton();
     void OnPlayButton();
@@ -171,6 +174,7 @@ class Demo_9 final : public QDialog, public RunView, public PlaybackView {
     std::array<std::uint64_t, kViewKinds> lastPaints_{};
     std::array<std::uint64_t, kViewKinds> lastOwnedPaints_{};
     int healthTicks_ = 0;
+    RecordingStatusReport recordingStatus_;
 };
 
 template <typename Action>
