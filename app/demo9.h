@@ -20,6 +20,7 @@
 #include "link/acquisition_state.h"
 #include "link/device_link.h"
 #include "link/replay_player.h"
+#include "link/recording_status.h"
 #include "link/run_controller.h"
 #include "settings/settings_file.h"
 #include "ui/live_view.h"
@@ -113,6 +114,8 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     void FreeViews();
     void SendCommandLine();
     void ShowRecording(bool recording);
+    // The record button's tooltip and, every few seconds, a console line: what is being recorded.
+    void ShowRecordingStatus();
     void ShowPlaying(bool playing);
     void OnRecordButton();
     void OnPlayButton();
@@ -214,6 +217,7 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     std::array<std::uint64_t, kViewKinds> lastPaints_{};
     std::array<std::uint64_t, kViewKinds> lastOwnedPaints_{};
     int healthTicks_ = 0;
+    RecordingStatusReport recordingStatus_;
 };
 
 template <typename Action>

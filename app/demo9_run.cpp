@@ -78,6 +78,7 @@ void Demo_9::ShowRecording(bool recording) {
     recordButton_->setText(recording ? "Record Off" : "Record On");
     const int face = recording ? kRecordOn : kRecordOff;
     recordButton_->SetFaces(face, face);
+    ShowRecordingStatus();
 }
 
 void Demo_9::ShowPlaying(bool playing) {
@@ -140,6 +141,7 @@ void Demo_9::PlayCountdownSound() {
 }
 
 void Demo_9::ReportLinkHealth() {
+    ShowRecordingStatus();
     const std::uint64_t frames = services_.link.assembler.Counters().framesVerified;
     const std::uint64_t bytes = services_.link.serial.Counters().bytesReceived;
     const FramingCounters& framing = services_.link.assembler.Counters();

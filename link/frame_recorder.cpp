@@ -17,12 +17,19 @@ void FrameRecorder::Start(const std::filesystem::path& fileName) {
     {
         std::lock_guard lock(mutex_);
         fileName_ = fileName;
+        progress_ = RecordingProgress{};
+        progress_.file = fileName;
     }
     on_.store(true, std::memory_order_release);
 }
 
 void FrameRecorder::Stop() {
     on_.store(false, std::memory_order_release);
+}
+
+RecordingProgress FrameRecorder::Progress() const {
+    std::lock_guard lock(mutex_);
+    return progress_;
 }
 
 void FrameRecorder::SetWriteFailedHandler(std::function<void(const std::string& reason)> handler) {
@@ -52,13 +59,20 @@ void FrameRecorder::Write(std::span<const std::uint8_t> frame) {
         fileOpen_.store(true, std::memory_order_release);
         bytesWritten_ = 0;
         began_ = arrived;
+        fileFrames_ = 0;
         const std::vector<std::uint8_t> description = stream_.Frame();
         arrivedMicroseconds_ = 0;
         if (!description.empty() && !WriteFrame(description)) return;
     }
     arrivedMicroseconds_ = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(arrived - began_).count());
-    if (WriteFrame(frame)) framesWritten_.fetch_add(1, std::memory_order_relaxed);
+    if (!WriteFrame(frame)) return;
+    framesWritten_.fetch_add(1, std::memory_order_relaxed);
+    ++fileFrames_;
+    // Made whole from the file being written: a Start that did not yet close it changed progress_.
+    std::lock_guard lock(mutex_);
+    progress_ = {
+        .file = openName_, .begun = true, .began = began_, .frames = fileFrames_, .bytes = bytesWritten_};
 }
 
 bool FrameRecorder::WriteFrame(std::span<const std::uint8_t> frame) {

@@ -15,6 +15,20 @@
 
 namespace nimbra {
 
+// How far the recording has come, for the user to see while it runs.
+struct RecordingProgress {
+    // The file named at Start.
+    std::filesystem::path file;
+    // Its first frame has arrived and the file is open: `began` is when that frame arrived.
+    bool begun = false;
+    std::chrono::steady_clock::time_point began;
+    // Received frames in the file (the opening frame that describes the stream is not counted), and
+    // the file's size.
+    std::uint64_t frames = 0;
+    std::uint64_t bytes = 0;
+    bool operator==(const RecordingProgress&) const = default;
+};
+
 // Copies every complete frame into a packet file while recording is on. Switched on and off from the
 // user-interface thread; the file itself is opened, written and closed only by the thread that feeds
 // the frame assembler: lazily by the first complete frame after Start, and by the first byte after Stop.
@@ -55,6 +69,8 @@ class FrameRecorder {
     // counted); a frame whose write failed is not among them.
     std::uint64_t FramesWritten() const { return framesWritten_.load(std::memory_order_relaxed); }
     std::uint64_t OpenFailures() const { return openFailures_.load(std::memory_order_relaxed); }
+    // The recording begun by the latest Start; any thread.
+    RecordingProgress Progress() const;
 
   private:
     void Write(std::span<const std::uint8_t> frame);
@@ -70,17 +86,19 @@ class FrameRecorder {
     ConsoleOutput& log_;
 
     std::atomic<bool> on_{false};
-    mutable std::mutex mutex_;  // guards fileName_ and writeFailed_
+    mutable std::mutex mutex_;  // guards fileName_, writeFailed_ and progress_
     std::filesystem::path fileName_;
+    RecordingProgress progress_;
     std::function<void(const std::string&)> writeFailed_;
     std::FILE* file_ = nullptr;
     std::filesystem::path openName_;  // feeding thread only: the file being written
     // Feeding thread only: the time index of the file being written, when its first frame arrived,
-    // when the frame being written arrived, and the file's size.
+    // when the frame being written arrived, the file's size and the received frames in it.
     std::FILE* index_ = nullptr;
     std::chrono::steady_clock::time_point began_;
     std::uint64_t arrivedMicroseconds_ = 0;
     std::uint64_t bytesWritten_ = 0;
+    std::uint64_t fileFrames_ = 0;
     StreamDescription stream_;  // feeding thread only
     std::atomic<bool> fileOpen_{false};
     std::atomic<std::uint64_t> framesWritten_{0};

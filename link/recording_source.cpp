@@ -12,17 +12,15 @@
 
 #include "link/frame_format.h"
 #include "link/packet_file_reader.h"
-#include "link/playback.h"
 #include "link/recording_index.h"
 
 namespace nimbra {
 namespace {
 
-// Playback's pace, which recordings without a usable time index keep: one pass per noise byte or
-// oversize header, four per frame.
-constexpr std::uint64_t kPassMicroseconds =
-    std::chrono::duration_cast<std::chrono::microseconds>(Playback::kPass).count();
-constexpr std::uint64_t kFrameMicroseconds = kPassMicroseconds * Playback::kPassesPerFrame;
+// The pace of a recording played without its times: a pass every 3 ms takes one noise byte or oversize
+// header, and a frame with its checksum and end byte takes four passes, so a frame every 12 ms.
+constexpr std::uint64_t kPassMicroseconds = 3000;
+constexpr std::uint64_t kFrameMicroseconds = kPassMicroseconds * 4;
 
 // How many index entries, besides the first and the last, are checked against the recording as it opens:
 // enough to tell another recording's index, few enough to keep opening quick.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "link/frame_assembler.h"
 #include "link/frame_decoder.h"
 #include "link/frame_format.h"
@@ -10,6 +12,7 @@
 #include "link/recording_index.h"
 #include "tests/link/recording_output.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 
 namespace nimbra {
 namespace {
@@ -267,6 +270,75 @@ TEST_F(FrameRecorderTest, AnIndexThatCannotBeWrittenIsDroppedAndTheRecordingGoes
     EXPECT_TRUE(reasons.empty());
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / "run.dat.idx")))
         << "an index that stopped short is removed";
+}
+
+RecordingProgress Waiting(const std::filesystem::path& file) {
+    RecordingProgress progress;
+    progress.file = file;
+    return progress;
+}
+
+TEST_F(FrameRecorderTest, ProgressCountsTheFramesAndBytesOfTheFileBeingWritten) {
+    Feed(EncodeFrame(RecordEncoder().Geometry(2, 4, 3).Take()));
+    recorder.Start(folder / "run.dat");
+    EXPECT_EQ(recorder.Progress(), Waiting(folder / "run.dat")) << "before its first frame";
+
+    const auto before = std::chrono::steady_clock::now();
+    Feed(SixteenBitBlockFrame(1));
+    Feed(SixteenBitBlockFrame(2));
+    const auto after = std::chrono::steady_clock::now();
+    const RecordingProgress progress = recorder.Progress();
+    EXPECT_EQ(progress.file, folder / "run.dat");
+    EXPECT_TRUE(progress.begun);
+    EXPECT_EQ(progress.frames, 2u) << "the opening frame is not counted";
+    EXPECT_EQ(progress.bytes, std::filesystem::file_size(folder / "run.dat")) << "the opening frame is";
+    EXPECT_TRUE(before <= progress.began && progress.began <= after);
+
+    // A second recording counts from nothing, whatever the first held.
+    recorder.Stop();
+    Feed({0x00});
+    recorder.Start(folder / "next.dat");
+    EXPECT_EQ(recorder.Progress(), Waiting(folder / "next.dat"));
+    Feed(SixteenBitBlockFrame(3));
+    EXPECT_EQ(recorder.Progress().frames, 1u);
+    EXPECT_EQ(recorder.Progress().bytes, std::filesystem::file_size(folder / "next.dat"));
+}
+
+TEST_F(FrameRecorderTest, ProgressNamesTheFileStillWrittenAfterARestartBeforeTheNextByte) {
+    recorder.Start(folder / "first.dat");
+    Feed(EncodeFrame(Bytes{1}));
+    recorder.Stop();
+    recorder.Start(folder / "second.dat");
+    Feed(EncodeFrame(Bytes{2}));
+    EXPECT_EQ(recorder.Progress().file, folder / "first.dat");
+    EXPECT_EQ(recorder.Progress().frames, 2u);
+}
+
+TEST_F(FrameRecorderTest, AFailedWriteLeavesTheProgressOfWhatReachedTheFile) {
+    recorder.Start("/dev/full");
+    Feed(EncodeFrame(Bytes{1}));
+    EXPECT_FALSE(recorder.IsOn());
+    EXPECT_EQ(recorder.Progress().frames, 0u);
+    EXPECT_EQ(recorder.Progress().bytes, 0u);
+}
+
+// The window reads the progress while the thread that feeds the assembler writes the file.
+TEST_F(FrameRecorderTest, ProgressIsReadWhileAnotherThreadRecords) {
+    constexpr std::uint64_t kFrames = 200;
+    recorder.Start(folder / "run.dat");
+    std::thread feeder([this] {
+        for (std::uint64_t i = 0; i < kFrames; ++i) Feed(SixteenBitBlockFrame(static_cast<std::int32_t>(i)));
+    });
+    std::uint64_t lastFrames = 0;
+    const bool allCounted = testing::WaitUntil([&] {
+        const RecordingProgress progress = recorder.Progress();
+        EXPECT_GE(progress.frames, lastFrames) << "never counts backwards";
+        EXPECT_EQ(progress.bytes, progress.frames * SixteenBitBlockFrame(0).size()) << "one frame's figures";
+        lastFrames = progress.frames;
+        return progress.frames == kFrames;
+    });
+    feeder.join();
+    EXPECT_TRUE(allCounted) << recorder.Progress().frames;
 }
 
 TEST_F(FrameRecorderTest, NothingIsWrittenWhileOff) {

@@ -66,12 +66,16 @@ class Recording {
         return *this;
     }
     void Save(const std::filesystem::path& file) const { WriteBytes(file, bytes_); }
+    // Where each frame starts in the file, in order.
+    const std::vector<std::uint64_t>& FrameStarts() const { return frameStarts_; }
 
   private:
     void Append(const std::vector<std::uint8_t>& frame) {
+        frameStarts_.push_back(bytes_.size());
         bytes_.insert(bytes_.end(), frame.begin(), frame.end());
     }
     std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint64_t> frameStarts_;
 };
 
 // Four frames of a 2 x 2 array whose node (0, 1) swings by 4 and node (0, 2) by 2, with a message

@@ -8,6 +8,7 @@
 
 #include "tools/exit_codes.h"
 #include "tools/noise/array_frame_source.h"
+#include "tools/noise/export_times.h"
 #include "tools/noise/replacing_file.h"
 #include "tools/option_reader.h"
 
@@ -70,8 +71,11 @@ RecordingStart ReadRecordingStart(const std::string& file) {
     return {std::nullopt, frame->geometry};
 }
 
-std::string Header(const std::optional<ArrayGeometry>& geometry) {
-    std::string header =
+// The time column, when there is one, comes first: rows hold as many values as their frame carried,
+// so only the start of a row lines up with the header whatever the frame.
+std::string Header(const std::optional<ArrayGeometry>& geometry, bool timed) {
+    std::string header = timed ? "time_us," : "";
+    header +=
         "frame,sample_width,columns,rows,column_offset,row_offset,window_columns,window_rows,touch_count";
     for (int point = 1; point <= kMaxTouchPoints; ++point) {
         const std::string n = std::to_string(point);
@@ -86,8 +90,15 @@ std::string Header(const std::optional<ArrayGeometry>& geometry) {
     return header + '\n';
 }
 
-void AppendRow(std::string& line, const noise::SourceFrame& frame) {
-    line = std::to_string(frame.frameNumber);
+void AppendRow(std::string& line, const noise::SourceFrame& frame, const noise::ExportTimes& times) {
+    line.clear();
+    if (!times.microseconds.empty()) {
+        // A frame beyond the ones counted (a file that grew while it was read) has no known time.
+        if (frame.frameNumber <= times.microseconds.size())
+            line = std::to_string(times.microseconds[frame.frameNumber - 1]);
+        line += ',';
+    }
+    line += std::to_string(frame.frameNumber);
     const ArrayGeometry& g = frame.geometry;
     if (frame.carriedArray) {
         for (int value : {g.arraySampleWidth, g.arrayColumns, g.arrayRows, g.arrayColumnOffset,
@@ -123,6 +134,9 @@ void PrintExportHelp() {
         "Decodes a recorded packet file and writes one CSV line for every frame that carried array\n"
         "samples or a touch report, for analysis in other tools. The columns:\n"
         "\n"
+        "  time_us                    when the frame arrived, in microseconds after the recording's\n"
+        "                             first frame; only when the recording's time index FILE.dat.idx\n"
+        "                             is beside it and matches it (a warning says why one does not)\n"
         "  frame                      the frame's number in the file, from 1\n"
         "  sample_width ... window_rows  the geometry: bytes per sample, array columns and rows, the\n"
         "                             window's column and row offsets and its columns and rows\n"
@@ -160,15 +174,20 @@ int RunExport(std::span<const std::string_view> arguments) {
         Refuse(*start.refusal);
         return kExitFileError;
     }
+    const noise::ExportTimes times = noise::ReadExportTimes(options->file);
+    if (!times.warning.empty())
+        std::fprintf(stderr, "nimbra-cli export: warning: %s; the CSV has no time column\n",
+                     times.warning.c_str());
     noise::ReplacingFile csv;
-    if (!csv.Open(options->csvFile) || !csv.Write(Header(start.firstArrayGeometry))) {
+    if (!csv.Open(options->csvFile) ||
+        !csv.Write(Header(start.firstArrayGeometry, !times.microseconds.empty()))) {
         Refuse(csv.Error());
         return kExitFileError;
     }
     std::uint64_t rows = 0;
     std::string line;
     while (const noise::SourceFrame* frame = source.Next()) {
-        AppendRow(line, *frame);
+        AppendRow(line, *frame, times);
         if (!csv.Write(line)) {
             Refuse(csv.Error());
             return kExitFileError;

@@ -32,14 +32,18 @@ ArrayAnalysis::ArrayAnalysis(Opening opening) {
 }
 
 void ArrayAnalysis::ResetCells() {
-    display_.fill(0);
     values_.fill(0);
+    ResetGathered();
+    grid_.DeleteAllItems();
+    LayoutGrid();
+}
+
+void ArrayAnalysis::ResetGathered() {
+    display_.fill(0);
     runMax_ = 0;
     jitterRange_.fill(0);
     jitterMin_.fill(kJitterMinStart);
     jitterMax_.fill(kJitterMaxStart);
-    grid_.DeleteAllItems();
-    LayoutGrid();
 }
 
 void ArrayAnalysis::ClearAnalysis(AcquisitionState& state) {

@@ -8,6 +8,7 @@
 
 #include "link/acquisition_state.h"
 #include "link/console_output.h"
+#include "link/replay_source.h"
 #include "palette/cell_colours.h"
 #include "palette/rgb.h"
 #include "views/array/grid_model.h"
@@ -94,6 +95,11 @@ class ArrayAnalysis {
     void SetJitterMode(bool on, AcquisitionState& state);
     bool PeakMode() const { return peakMode_; }
     bool JitterMode() const { return jitterMode_; }
+    // After a seek of the player: PEAK's or JITTER's figures become those that every frame up to the
+    // one shown would have left, played through with the mode on, from each cell's lowest and highest
+    // value over those frames. The grid's cells are the ones laid out now: read the shown frame first.
+    // Nothing changes with neither mode on.
+    void TakeExtremes(const CellExtremes& extremes);
     // AVRAGE: the mean jitter range of all cells.
     void TakeJitterAverage();
     void SetOffset(std::int32_t offset) { offset_ = offset; }
@@ -117,6 +123,11 @@ class ArrayAnalysis {
     void LayoutGrid();
     // Everything of ClearAnalysis but the shared state's touch history.
     void ResetCells();
+    // What PEAK and JITTER gather over frames, back to where a clear leaves them.
+    void ResetGathered();
+    // One cell's value (offset added) for PEAK, or its lowest and highest samples for JITTER.
+    void GatherPeak(std::size_t cell, std::int32_t value);
+    void GatherJitter(std::size_t cell, std::int32_t lowest, std::int32_t highest);
 
     std::array<std::int32_t, kRawArrayCells> values_{};
     std::array<std::int32_t, kRawArrayCells> display_{};

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -45,33 +46,52 @@ std::int32_t JitterDecibels(std::int32_t runMax, std::uint32_t jitterAverage) {
 
 }  // namespace
 
+void ArrayAnalysis::GatherPeak(std::size_t cell, std::int32_t value) {
+    if (display_[cell] < value) {
+        display_[cell] = value;
+        if (runMax_ < value) {
+            runMax_ = value;
+            AssignDecimal(figures_.maxText, runMax_);
+        }
+    }
+}
+
+void ArrayAnalysis::GatherJitter(std::size_t cell, std::int32_t lowest, std::int32_t highest) {
+    jitterMax_[cell] = std::max(jitterMax_[cell], highest);
+    jitterMin_[cell] = std::min(jitterMin_[cell], lowest);
+    const std::int32_t range = WrappingAbs(WrappingSubtract(jitterMax_[cell], jitterMin_[cell]));
+    if (jitterRange_[cell] < range) {
+        display_[cell] = range;
+        jitterRange_[cell] = range;
+        if (runMax_ < range) {
+            runMax_ = range;
+            figures_.minText.assign("0");
+            AssignDecimal(figures_.maxText, runMax_);
+        }
+    }
+}
+
+void ArrayAnalysis::TakeExtremes(const CellExtremes& extremes) {
+    if (!peakMode_ && !jitterMode_) return;
+    ResetGathered();
+    if (!extremes.any) return;
+    const auto cells = static_cast<std::size_t>(columns_ * rows_);
+    for (std::size_t i = 0; i < cells; ++i) {
+        if (peakMode_)
+            GatherPeak(i, WrappingAdd(extremes.highest[i], offset_));
+        else
+            GatherJitter(i, extremes.lowest[i], extremes.highest[i]);
+    }
+}
+
 void ArrayAnalysis::UpdateGrid(const CellOptions& options) {
     for (std::int32_t row = 0; row < rows_; ++row) {
         for (std::int32_t column = 0; column < columns_; ++column) {
             const auto i = static_cast<std::size_t>(row * columns_ + column);
             if (peakMode_) {
-                const std::int32_t value = WrappingAdd(values_[i], offset_);
-                if (display_[i] < value) {
-                    display_[i] = value;
-                    if (runMax_ < value) {
-                        runMax_ = value;
-                        AssignDecimal(figures_.maxText, runMax_);
-                    }
-                }
+                GatherPeak(i, WrappingAdd(values_[i], offset_));
             } else if (jitterMode_) {
-                const std::int32_t sample = values_[i];
-                jitterMax_[i] = std::max(jitterMax_[i], sample);
-                jitterMin_[i] = std::min(jitterMin_[i], sample);
-                const std::int32_t range = WrappingAbs(WrappingSubtract(jitterMax_[i], jitterMin_[i]));
-                if (jitterRange_[i] < range) {
-                    display_[i] = range;
-                    jitterRange_[i] = range;
-                    if (runMax_ < range) {
-                        runMax_ = range;
-                        figures_.minText.assign("0");
-                        AssignDecimal(figures_.maxText, runMax_);
-                    }
-                }
+                GatherJitter(i, values_[i], values_[i]);
             } else {
                 display_[i] = WrappingAdd(values_[i], offset_);
             }

@@ -386,6 +386,15 @@ void C2Array::OnPeakClicked(bool checked) {
         [this, checked](ArrayAnalysis& analysis) { analysis.SetPeakMode(checked, services_.state); });
 }
 
+void C2Array::ReplaySought(const CellExtremes& extremes) {
+    refresher_->Change([this, &extremes](ArrayAnalysis& analysis) {
+        // The shown frame's geometry first, so that the figures cover the cells its grid has. The I2C
+        // modes' cycles read the bridge board's replies instead, which a recording does not replace.
+        if (services_.protocolMode.load() == 0) analysis.ReadRawFrame(services_.state);
+        analysis.TakeExtremes(extremes);
+    });
+}
+
 void C2Array::OnJitterClicked(bool checked) {
     if (checked) peakBox_->setChecked(false);
     averageButton_->setEnabled(checked);

@@ -47,6 +47,8 @@ class C2Array final : public QDialog, public LiveView {
     void StartStop() override;
     void SetRunning(bool running) override { running_ = running; }
     std::uint64_t PaintCount() const override;
+    // PEAK and JITTER show what playing the recording through to the shown frame would have left.
+    void ReplaySought(const CellExtremes& extremes) override;
 
     bool IsRefreshing() const { return refresher_->Running(); }
     ArrayGrid& Grid() { return *grid_; }

@@ -181,6 +181,12 @@ void CScreen::OnHistoryClicked(bool checked) {
     updater_->Change([historyOn](ScreenCycles& cycles) { cycles.Choices().historyOn = historyOn; });
 }
 
+void CScreen::ReplaySought(const CellExtremes&) {
+    // A stopped view draws nothing of the frames played, nor does one that reads the bridge board.
+    if (!updater_->Running() || services_.protocolMode.load() != 0) return;
+    updater_->Change([this](ScreenCycles& cycles) { functions_.ReplaySought(cycles); });
+}
+
 void CScreen::StartStop() {
     if (running_) {
         running_ = false;

@@ -43,6 +43,8 @@ class CScreen final : public QDialog, public LiveView {
     void SetRunning(bool running) override { running_ = running; }
     bool WantsLineMode() const override;
     std::uint64_t PaintCount() const override { return paints_; }
+    // The canvas shows the sought frame's touch as playing through would have drawn it.
+    void ReplaySought(const CellExtremes& extremes) override;
 
     bool IsUpdating() const { return updater_->Running(); }
     // Where Insert Pic asks for a picture file: an empty text when the user cancelled.

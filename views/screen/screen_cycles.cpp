@@ -61,6 +61,27 @@ bool HistoryEmptied(const std::array<TouchReport, kTouchHistoryEntries>& history
     });
 }
 
+// Empties the history entries before the latest touch, as the cycles empty them at each release: the
+// newest entries back to the release before them stay (a release entry last, when no finger is down).
+void KeepLatestTouch(AcquisitionData& data) {
+    const int count = std::min(data.historyCount, kTouchHistoryEntries);
+    const auto entry = [&](int back) -> TouchReport& {
+        const int at = ((data.historyWriteIndex - 1 - back) % kTouchHistoryEntries + kTouchHistoryEntries) %
+                       kTouchHistoryEntries;
+        return data.touchHistory[static_cast<std::size_t>(at)];
+    };
+    int back = 0;
+    while (back < count && entry(back).numPoints == 0) ++back;
+    while (back < count && entry(back).numPoints != 0) ++back;
+    // Entries never written (fewer than the ring holds) are emptied too, as the cycles' emptying does.
+    for (; back < kTouchHistoryEntries; ++back) {
+        TouchReport& old = entry(back);
+        old.numPoints = 0;
+        old.auxByte = 0;
+        old.points.fill(TouchPoint{-1, -1, -1});
+    }
+}
+
 PanelPoint ToPanelPoint(const TouchPoint& point) {
     return {point.x, point.y};
 }
@@ -263,12 +284,7 @@ void ScreenCycles::UpdateFromFrames() {
         fields_.status += "(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")";
     }
     fields_.touchCount = std::to_string(count);
-    // The panel range goes into the X and Y fields, whose change sizes the canvas.
-    fields_.sizeX = std::to_string(frames_.screenSizeX);
-    fields_.sizeY = std::to_string(frames_.screenSizeY);
-    choices_.sizeFieldX = frames_.screenSizeX;
-    choices_.sizeFieldY = frames_.screenSizeY;
-    drawing_.ResizeCanvas(choices_, frames_.screenSizeX, frames_.screenSizeY);
+    TakePanelRange();
     touchSeen_ = true;
 
     const PanelPoint p0 = ToPanelPoint(frames_.current.points[0]);
@@ -310,6 +326,40 @@ void ScreenCycles::UpdateFromFrames() {
         }
         sources_.history.AddRecord(record_);
     }
+}
+
+void ScreenCycles::TakePanelRange() {
+    // The panel range goes into the X and Y fields, whose change sizes the canvas.
+    fields_.sizeX = std::to_string(frames_.screenSizeX);
+    fields_.sizeY = std::to_string(frames_.screenSizeY);
+    choices_.sizeFieldX = frames_.screenSizeX;
+    choices_.sizeFieldY = frames_.screenSizeY;
+    drawing_.ResizeCanvas(choices_, frames_.screenSizeX, frames_.screenSizeY);
+}
+
+void ScreenCycles::ReplaySought() {
+    keyCycle_ = false;
+    drawing_.LiftAllFingers();
+    sources_.state.Modify([this](AcquisitionData& data) {
+        KeepLatestTouch(data);
+        frames_.current = data.currentTouch;
+        frames_.historyCount = data.historyCount;
+        frames_.historyWriteIndex = data.historyWriteIndex;
+        frames_.screenSizeX = data.screenSizeX;
+        frames_.screenSizeY = data.screenSizeY;
+        frames_.history = data.touchHistory;
+    });
+    touchSeen_ = frames_.current.numPoints != 0;
+    if (!choices_.Draws()) return;
+    // Without a finger, no cycle sized the canvas since the last touch: it keeps its size, and only
+    // what was drawn goes.
+    if (touchSeen_)
+        TakePanelRange();
+    else
+        drawing_.ResizeCanvas(choices_, drawing_.CanvasWidth(), drawing_.CanvasHeight());
+    // Without a finger this draws what the last touching cycle drew: Dot and Line keep it after the
+    // release; Mouse draws nothing for the release entry, as it cleared the canvas at the release.
+    drawing_.RenderHistory(choices_, frames_);
 }
 
 void ScreenCycles::ResizeCanvas() {

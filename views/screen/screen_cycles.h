@@ -51,6 +51,12 @@ class ScreenCycles {
     // down.
     void UpdateFromFrames();
 
+    // The player moved to another frame and replaced the shared state with what decoding to it leaves.
+    // Playing through, binary-mode cycles would have emptied the history at every release: the entries
+    // of touches before the latest one are emptied as they would have been, and the Draw function's
+    // canvas is drawn again from what is left, as the last touching cycle drew it. Strokes under way
+    // are forgotten.
+    void ReplaySought();
     // Sizes the canvas from the choices and the shared panel range, and clears it.
     void ResizeCanvas();
     void ClearCanvas() { drawing_.ClearCanvas(choices_); }
@@ -75,6 +81,9 @@ class ScreenCycles {
     bool KeyCycle() const { return keyCycle_; }
 
   private:
+    // A touching binary-mode cycle: the panel range goes into the X and Y fields and sizes the canvas.
+    void TakePanelRange();
+
     ScreenCycleSources sources_;
     TouchDrawing drawing_;
     ScreenChoices choices_;

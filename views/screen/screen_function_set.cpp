@@ -90,6 +90,11 @@ void ScreenFunctionSet::ResetTouchState(ScreenCycles& cycles) {
     if (gestures_) gestures_->Reset();
 }
 
+void ScreenFunctionSet::ReplaySought(ScreenCycles& cycles) {
+    cycles.ReplaySought();
+    if (gestures_) gestures_->Reset();
+}
+
 void ScreenFunctionSet::ChooseDraw() {
     StopAll();
 }

@@ -47,6 +47,10 @@ class ScreenFunctionSet final : public ScreenFunctions {
     // Fingers, gesture and picture list back to their start: the picture list holds the built-in
     // picture only.
     void ResetTouchState(ScreenCycles& cycles);
+    // The player moved to another frame: the cycles redraw from it, and a gesture under way, made of
+    // the frames left behind, is dropped. The picture viewer's zoom and position stay: they come from
+    // pinches timed by the window's clock, not from the frames.
+    void ReplaySought(ScreenCycles& cycles);
 
     KeyPanel& Keys() { return keys_; }
     PictureViewer& Pictures() { return pictures_; }

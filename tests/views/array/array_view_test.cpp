@@ -190,6 +190,53 @@ class ArrayViewTest : public QObject {
         QVERIFY(!Find<QPushButton>("averageButton")->isEnabled());
     }
 
+    void afterASeekPeakAndJitterShowWhatPlayingToTheFrameWouldHave_data() {
+        QTest::addColumn<QString>("modeBox");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::addColumn<QString>("maxText");
+        // Played on to a spike, then moved back to the second frame of {10, …} and {14, …}.
+        QTest::newRow("PEAK") << "peakBox" << QList<int>{14, 20, 36, 40, 50, 60} << "60";
+        QTest::newRow("JITTER") << "jitterBox" << QList<int>{4, 0, 6, 0, 0, 0} << "6";
+    }
+    void afterASeekPeakAndJitterShowWhatPlayingToTheFrameWouldHave() {
+        QFETCH(QString, modeBox);
+        QFETCH(QList<int>, shown);
+        QFETCH(QString, maxText);
+        DecodedFrame({10, 20, 30, 40, 50, 60});
+        Open();
+        Click("startButton");
+        Click(modeBox.toUtf8().constData());
+        // Played on to a spike: each try switches between two frames, so that the cycles see both.
+        bool spike = false;
+        QTRY_VERIFY_WITH_TIMEOUT((DecodedFrame((spike = !spike) ? std::array<int, 6>{900, 20, 30, 40, 50, 60}
+                                                                : std::array<int, 6>{10, 20, 30, 40, 50, 60}),
+                                  view_->Shown().display[0] == (modeBox == "peakBox" ? 900 : 890)),
+                                 10000);
+
+        CellExtremes extremes;
+        extremes.any = true;
+        const std::array<int, 6> lowest = {10, 20, 30, 40, 50, 60};
+        const std::array<int, 6> highest = {14, 20, 36, 40, 50, 60};
+        std::copy(lowest.begin(), lowest.end(), extremes.lowest.begin());
+        std::copy(highest.begin(), highest.end(), extremes.highest.begin());
+        DecodedFrame({14, 20, 36, 40, 50, 60});
+        view_->ReplaySought(extremes);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QList<int>(view_->Shown().display.begin(), view_->Shown().display.begin() + 6) == shown, 10000);
+        QTRY_COMPARE(Find<QLineEdit>("maxBox")->text(), maxText);
+    }
+
+    void afterASeekWithoutPeakOrJitterTheGridShowsTheFrame() {
+        DecodedFrame({10, 20, 30, 40, 50, 60});
+        Open();
+        Click("startButton");
+        WaitForShownValue(0, 10);
+        DecodedFrame({5, 20, 30, 40, 50, 60});
+        view_->ReplaySought(CellExtremes{});
+        WaitForShownValue(0, 5);
+        QTRY_COMPARE(Find<QLineEdit>("maxBox")->text(), QString("60"));
+    }
+
     void startAndStopTwiceQuicklyEndsStoppedWithTheGuideBoxBack() {
         Open();
         Click("startButton");

@@ -16,7 +16,10 @@
 #include "assets/built_in_picture.h"
 #include "assets/gesture_pictures.h"
 #include "assets/key_face.h"
+#include "link/frame_decoder.h"
+#include "link/record_encoder.h"
 #include "settings/settings_location.h"
+#include "tests/link/recording_output.h"
 #include "tests/support/simulated_main_window.h"
 #include "tests/support/view_bench.h"
 #include "views/screen/c_screen.h"
@@ -426,6 +429,30 @@ class ScreenViewTest : public QObject {
             QCOMPARE(view_->IsUpdating(), !shownAgain);
             view_.reset();
         }
+    }
+
+    void afterASeekTheCanvasShowsOnlyTheTouchPlayingThroughDrew() {
+        Open();
+        Click("startButton");
+        QTRY_VERIFY(view_->IsUpdating());
+        // The state the player gives: decoded only, so the history still holds an earlier touch that
+        // this view's cycles would have emptied at its release.
+        AcquisitionState decoded;
+        decoded.Modify([&](AcquisitionData& data) { data = bench_->state.Snapshot(); });
+        testing::RecordingOutput output;
+        FrameDecoder decoder(decoded, output);
+        for (const std::vector<TouchPoint>& points : std::vector<std::vector<TouchPoint>>{
+                 {{100, 100, 0}}, {{102, 100, 0}}, {}, {{600, 400, 0}}, {{602, 400, 0}}})
+            decoder.DecodePayload(RecordEncoder().TouchReport(points, true).Take());
+        bench_->state.Modify([&](AcquisitionData& data) { data = decoded.Snapshot(); });
+        view_->ReplaySought(CellExtremes{});
+
+        const QColor background(30, 30, 30);
+        QTRY_VERIFY(CanvasPixel(127 + 602, 140 + 400) != background &&
+                    CanvasPixel(127 + 102, 140 + 100) == background);
+        const AcquisitionData left = bench_->state.Snapshot();
+        QCOMPARE(left.touchHistory[0].points[0].x, std::int16_t{-1});
+        QCOMPARE(left.touchHistory[4].points[0].x, std::int16_t{602});
     }
 
     void theMainWindowsScreenBoxDrawsTheSimulatedDevicesTouches() {
