@@ -28,7 +28,10 @@ std::string ClockText(std::uint64_t microseconds, bool withMilliseconds) {
 
 std::string TimeText(const ReplayPosition& position) {
     if (!position.hasRecordedTimes || position.frameCount == 0) return {};
-    return ClockText(position.microseconds, true) + " of " + ClockText(position.totalMicroseconds, false);
+    // The length in whole seconds, rounded up: a recording of 7.999 s is not shown as 0:07 long.
+    constexpr std::uint64_t kSecond = 1'000'000;
+    const std::uint64_t length = (position.totalMicroseconds + kSecond - 1) / kSecond * kSecond;
+    return ClockText(position.microseconds, true) + " of " + ClockText(length, false);
 }
 
 SliderState SliderFor(const ReplayPosition& position) {

@@ -26,9 +26,11 @@ TEST(PlayerPanel, FrameAndTimeTexts) {
         const char* time;
     };
     const std::vector<Case> cases = {
-        {At(0, 250, 0, 2'988'000), "frame 1 of 250", "0:00.000 of 0:02"},
-        {At(249, 250, 2'988'000, 2'988'000), "frame 250 of 250", "0:02.988 of 0:02"},
-        {At(11, 3456, 1'250'999, 125'400'000), "frame 12 of 3456", "0:01.250 of 2:05"},
+        // The length rounds up to a whole second, so that the last frame's time never passes it.
+        {At(0, 250, 0, 2'988'000), "frame 1 of 250", "0:00.000 of 0:03"},
+        {At(249, 250, 2'988'000, 2'988'000), "frame 250 of 250", "0:02.988 of 0:03"},
+        {At(11, 3456, 1'250'999, 125'400'000), "frame 12 of 3456", "0:01.250 of 2:06"},
+        {At(99, 100, 3'000'000, 3'000'000), "frame 100 of 100", "0:03.000 of 0:03"},
         {At(0, 1), "frame 1 of 1", "0:00.000 of 0:00"},
         // An hour and more counts on in minutes.
         {At(359'999, 360'000, 3'661'007'000, 3'662'000'000), "frame 360000 of 360000", "61:01.007 of 61:02"},
