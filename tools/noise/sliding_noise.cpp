@@ -22,35 +22,34 @@ void SlidingNodeNoise::Restart(const ArrayGeometry& geometry, std::size_t nodes)
     samples_.assign(windowFrames_ * nodes, 0);
     sums_.assign(nodes, 0);
     squareSums_.assign(nodes, 0);
-    maxQueueSlots_.assign(windowFrames_ * nodes, 0);
-    minQueueSlots_.assign(windowFrames_ * nodes, 0);
+    maxQueueEntries_.assign(windowFrames_ * nodes, {});
+    minQueueEntries_.assign(windowFrames_ * nodes, {});
     maxQueues_.assign(nodes, {});
     minQueues_.assign(nodes, {});
 }
 
-// The queue holds, oldest first, the slots of the samples no later sample beats (keepsBefore(earlier,
-// later) says the earlier one stays ahead of the later one), so its front is the window's extreme.
-// Called before the new sample is written to nextSlot_: once the window is full that slot still holds
-// the sample leaving the window, which leaves the front of the queue if it is there.
+// The queue holds, oldest first, the samples no later sample beats (keepsBefore(earlier, later) says
+// the earlier one stays ahead of the later one), so its front is the window's extreme. Once the window
+// is full, the sample in nextSlot_ leaves it, and leaves the front of the queue if it is there.
 template <typename KeepsBefore>
-void SlidingNodeNoise::Push(std::vector<std::uint32_t>& queueSlots, std::vector<QueueBounds>& bounds,
+void SlidingNodeNoise::Push(std::vector<QueueEntry>& queueEntries, std::vector<QueueBounds>& bounds,
                             std::size_t node, std::int32_t value, bool full, KeepsBefore keepsBefore) {
     QueueBounds& queue = bounds[node];
-    std::uint32_t* ring = queueSlots.data() + node * windowFrames_;
+    QueueEntry* ring = queueEntries.data() + node * windowFrames_;
     const auto capacity = static_cast<std::uint32_t>(windowFrames_);
-    if (full && queue.size > 0 && ring[queue.head] == nextSlot_) {
+    if (full && queue.size > 0 && ring[queue.head].slot == nextSlot_) {
         queue.head = queue.head + 1 == capacity ? 0 : queue.head + 1;
         --queue.size;
     }
     while (queue.size > 0) {
         std::uint32_t back = queue.head + queue.size - 1;
         if (back >= capacity) back -= capacity;
-        if (keepsBefore(SampleOf(node, ring[back]), value)) break;
+        if (keepsBefore(ring[back].value, value)) break;
         --queue.size;
     }
     std::uint32_t slot = queue.head + queue.size;
     if (slot >= capacity) slot -= capacity;
-    ring[slot] = nextSlot_;
+    ring[slot] = {value, nextSlot_};
     ++queue.size;
 }
 
@@ -72,10 +71,10 @@ bool SlidingNodeNoise::Add(const ArrayGeometry& geometry, std::span<const std::i
         }
         sums_[node] += value;
         squareSums_[node] += static_cast<__int128>(static_cast<std::int64_t>(value) * value);
-        Push(maxQueueSlots_, maxQueues_, node, value, full, std::greater<>());
-        Push(minQueueSlots_, minQueues_, node, value, full, std::less<>());
+        Push(maxQueueEntries_, maxQueues_, node, value, full, std::greater<>());
+        Push(minQueueEntries_, minQueues_, node, value, full, std::less<>());
     }
-    // Written after the queues have compared with the samples still in the window.
+    // Written after the leaving samples were taken off the sums.
     std::copy(cells.begin(), cells.end(), slot);
     nextSlot_ = nextSlot_ + 1 == windowFrames_ ? 0 : nextSlot_ + 1;
     if (!full) ++frames_;
@@ -83,11 +82,11 @@ bool SlidingNodeNoise::Add(const ArrayGeometry& geometry, std::span<const std::i
 }
 
 std::int32_t SlidingNodeNoise::Max(std::size_t node) const {
-    return SampleOf(node, maxQueueSlots_[node * windowFrames_ + maxQueues_[node].head]);
+    return maxQueueEntries_[node * windowFrames_ + maxQueues_[node].head].value;
 }
 
 std::int32_t SlidingNodeNoise::Min(std::size_t node) const {
-    return SampleOf(node, minQueueSlots_[node * windowFrames_ + minQueues_[node].head]);
+    return minQueueEntries_[node * windowFrames_ + minQueues_[node].head].value;
 }
 
 double SlidingNodeNoise::Mean(std::size_t node) const {

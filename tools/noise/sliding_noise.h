@@ -47,7 +47,13 @@ class SlidingNodeNoise {
     double Rms(std::size_t node) const;
 
   private:
-    // A node's monotonic queue: a ring of at most windowFrames_ sample slots in queueSlots.
+    // A sample kept in a monotonic queue, with the slot it holds in samples_ to tell when it leaves.
+    // The value is kept here too so the queue is compared without reaching into samples_.
+    struct QueueEntry {
+        std::int32_t value;
+        std::uint32_t slot;
+    };
+    // A node's monotonic queue: a ring of at most windowFrames_ entries.
     struct QueueBounds {
         std::uint32_t head = 0;
         std::uint32_t size = 0;
@@ -55,11 +61,8 @@ class SlidingNodeNoise {
 
     void Restart(const ArrayGeometry& geometry, std::size_t nodes);
     template <typename KeepsBefore>
-    void Push(std::vector<std::uint32_t>& queueSlots, std::vector<QueueBounds>& bounds, std::size_t node,
+    void Push(std::vector<QueueEntry>& queueEntries, std::vector<QueueBounds>& bounds, std::size_t node,
               std::int32_t value, bool full, KeepsBefore keepsBefore);
-    std::int32_t SampleOf(std::size_t node, std::uint32_t slot) const {
-        return samples_[slot * nodes_ + node];
-    }
 
     std::size_t windowFrames_;
     std::size_t nodes_ = 0;
@@ -69,9 +72,9 @@ class SlidingNodeNoise {
     std::optional<ArrayGeometry> geometry_;
     std::vector<std::int32_t> samples_;  // frame slot by frame slot, each slot row-major over the nodes
     std::vector<std::int64_t> sums_;
-    std::vector<__int128> squareSums_;          // exact for any 32-bit samples and any window length
-    std::vector<std::uint32_t> maxQueueSlots_;  // node by node, windowFrames_ entries each
-    std::vector<std::uint32_t> minQueueSlots_;
+    std::vector<__int128> squareSums_;         // exact for any 32-bit samples and any window length
+    std::vector<QueueEntry> maxQueueEntries_;  // node by node, windowFrames_ entries each
+    std::vector<QueueEntry> minQueueEntries_;
     std::vector<QueueBounds> maxQueues_;
     std::vector<QueueBounds> minQueues_;
 };
