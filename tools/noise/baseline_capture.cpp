@@ -11,8 +11,10 @@ std::string Size(const ArrayGeometry& geometry) {
     return std::to_string(geometry.arrayWindowColumns) + " × " + std::to_string(geometry.arrayWindowRows);
 }
 
-// The difference the user can see: the window's size, else where it lies, else the sample width.
-std::string Change(const ArrayGeometry& before, const ArrayGeometry& now) {
+// The difference the user can see: the window's size, else where it lies, else the sample width, else
+// the array's size, else the number of samples a frame carried.
+std::string Change(const ArrayGeometry& before, std::size_t cellsBefore, const ArrayGeometry& now,
+                   std::size_t cellsNow) {
     if (before.arrayWindowColumns != now.arrayWindowColumns || before.arrayWindowRows != now.arrayWindowRows)
         return "a " + Size(before) + " window and was dropped: the array is now " + Size(now) + ".";
     if (before.arrayColumnOffset != now.arrayColumnOffset || before.arrayRowOffset != now.arrayRowOffset)
@@ -24,9 +26,12 @@ std::string Change(const ArrayGeometry& before, const ArrayGeometry& now) {
         return std::to_string(8 * before.arraySampleWidth) +
                "-bit samples and was dropped: the samples are now " +
                std::to_string(8 * now.arraySampleWidth) + "-bit.";
-    return "an array of " + std::to_string(before.arrayColumns) + " × " + std::to_string(before.arrayRows) +
-           " nodes and was dropped: the array now has " + std::to_string(now.arrayColumns) + " × " +
-           std::to_string(now.arrayRows) + " nodes.";
+    if (before.arrayColumns != now.arrayColumns || before.arrayRows != now.arrayRows)
+        return "an array of " + std::to_string(before.arrayColumns) + " × " +
+               std::to_string(before.arrayRows) + " nodes and was dropped: the array now has " +
+               std::to_string(now.arrayColumns) + " × " + std::to_string(now.arrayRows) + " nodes.";
+    return "frames of " + std::to_string(cellsBefore) + " samples and was dropped: a frame now has " +
+           std::to_string(cellsNow) + ".";
 }
 
 }  // namespace
@@ -46,7 +51,7 @@ std::optional<std::string> BaselineCapture::Add(const ArrayGeometry& geometry,
     if (geometry_ && (!SameGeometry(*geometry_, geometry) || cells.size() != sums_.size())) {
         const std::string reason = (state_ == State::Held ? "The baseline was taken on "
                                                           : "The baseline being captured was started on ") +
-                                   Change(*geometry_, geometry);
+                                   Change(*geometry_, sums_.size(), geometry, cells.size());
         state_ = State::None;
         wanted_ = 0;
         taken_ = 0;
