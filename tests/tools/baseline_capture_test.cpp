@@ -91,6 +91,11 @@ TEST(BaselineCaptureTest, AFrameOfAnotherGeometryDropsTheBaselineAndSaysWhy) {
         {"held, array size", 3, widerArray, 21 * 13,
          "The baseline was taken on an array of 32 × 18 nodes and was dropped: the array now has 40 × 18 "
          "nodes."},
+        {"held, more samples than the window", 3, Window(21, 13), 21 * 13 + 1,
+         "The baseline was taken on frames of 273 samples and was dropped: a frame now has 274."},
+        {"capturing, fewer samples than the window", 2, Window(21, 13), 5,
+         "The baseline being captured was started on frames of 273 samples and was dropped: a frame now has "
+         "5."},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
