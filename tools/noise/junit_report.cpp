@@ -90,8 +90,7 @@ std::string JUnitReport(const LimitsVerdict& verdict, std::string_view suiteName
         }
         ++failures;
         const std::string message = std::to_string(brokenNodes) + (brokenNodes == 1 ? " node" : " nodes") +
-                                    (IsMinimum(quantity) ? " below " : " above ") + "their " + name +
-                                    " limit";
+                                    (IsMinimum(quantity) ? " below " : " above ") + "the " + name + " limit";
         cases += ">\n    <failure" + Attribute("message", message) + Attribute("type", "limit") + ">" +
                  XmlEscaped(broken) + "</failure>\n  </testcase>\n";
     }
