@@ -73,6 +73,31 @@ TEST(LimitsFileTest, ReadsEveryQuantityWithCommentsBlankLinesPaddingAndNodesWith
               (NodeValues{std::nullopt, 10, std::nullopt, std::nullopt, 10, std::nullopt}));
 }
 
+// The example of the README's "Per-node limits file".
+TEST(LimitsFileTest, TheDocumentedExampleReads) {
+    const LimitsOrError parsed = ParseLimits(R"(# panel type B, limits from 5 good panels
+raw min
+80,80,80,80
+80,80,80,80
+80,80,80,80
+
+noise max
+30,30,30,30
+30,45,30,30
+30,30,30,30
+
+SNR min
+-,-,-,-
+-,10,10,-
+-,-,-,-
+)");
+    ASSERT_TRUE(parsed.limits) << parsed.error;
+    EXPECT_EQ(parsed.limits->rows, 3);
+    EXPECT_EQ(parsed.limits->columns, 4);
+    EXPECT_EQ((*parsed.limits->Of(LimitQuantity::NoiseMax))[5], 45.0);
+    EXPECT_EQ((*parsed.limits->Of(LimitQuantity::SnrMin))[6], 10.0);
+}
+
 TEST(LimitsFileTest, AnyQuantityMayBeAbsent) {
     const LimitsOrError parsed = ParseLimits("noise max\n5,6\n");
     ASSERT_TRUE(parsed.limits) << parsed.error;
