@@ -34,6 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NotANumber",
                 "raw min\n1,2,3\n4,x5,6\n",
                 {"line 3", "row 2, column 2", "\"x5\" is not a number"}},
+        BadFile{"NotANumberFirst",
+                "raw min\n1,2\nabc,3\n",
+                {"line 3", "row 2, column 1", "\"abc\" is not a number"}},
+        BadFile{"EmptyFirstCell", "raw min\n1,2\n,3\n", {"line 3", "row 2, column 1", "empty cell"}},
         BadFile{"EmptyCellInside", "raw min\n1,,3\n", {"line 2", "row 1, column 2", "empty cell"}},
         BadFile{"NotFinite", "raw min\n1,inf,3\n", {"line 2", "row 1, column 2", "\"inf\""}},
         BadFile{
