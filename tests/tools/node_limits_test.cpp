@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
+
+#include "tools/noise/node_noise.h"
+#include "tools/noise/noise_report.h"
+#include "tools/noise/report_measurement.h"
 
 namespace nimbra::noise {
 namespace {
@@ -297,6 +302,31 @@ TEST(LimitsCheckTest, AFullSizeArrayIsChecked) {
     ASSERT_EQ(verdict.failures.size(), 1u);
     EXPECT_EQ(verdict.failures[0].row, kRows - 1);
     EXPECT_EQ(verdict.failures[0].column, kColumns - 1);
+}
+
+// Idle frames of a 2 × 1 window at array row 3, column 5, whose node 1 varies, and touched frames that
+// move node 0 by 300.
+TEST(ReportMeasurementTest, TheNoiseReportGivesBaselineNoiseSignalAndSnrPerNode) {
+    const ArrayGeometry window{2, 8, 8, 5, 3, 2, 1};
+    NodeNoise idle;
+    NodeNoise touched;
+    for (int value : {96, 104}) {
+        idle.Add(window, std::vector<std::int32_t>{100, value});
+        touched.Add(window, std::vector<std::int32_t>{400, value});
+    }
+    const NoiseReport report = BuildNoiseReport(idle, &touched);
+    const NodeMeasurement measurement = MeasurementOf(report, NoiseKind::PeakToPeak);
+    EXPECT_EQ(measurement.rows, 1);
+    EXPECT_EQ(measurement.columns, 2);
+    EXPECT_EQ(measurement.firstRow, 3);
+    EXPECT_EQ(measurement.firstColumn, 5);
+    EXPECT_EQ(measurement.rawMin, (NodeValues{100, 100}));
+    EXPECT_EQ(measurement.rawMax, (NodeValues{100, 100}));
+    EXPECT_EQ(measurement.noise, (NodeValues{0, 8}));
+    EXPECT_EQ(measurement.signal, (NodeValues{300, 0}));
+    EXPECT_EQ(measurement.snr, (NodeValues{std::numeric_limits<double>::infinity(), 0}));
+    EXPECT_EQ(MeasurementOf(report, NoiseKind::Rms).noise, (NodeValues{0, 4}));
+    EXPECT_FALSE(MeasurementOf(BuildNoiseReport(idle, nullptr), NoiseKind::Rms).snr.has_value());
 }
 
 }  // namespace
