@@ -107,6 +107,12 @@ SNR min
     EXPECT_EQ((*parsed.limits->Of(LimitQuantity::SnrMin))[6], 10.0);
 }
 
+TEST(LimitsFileTest, AFileSavedAsUtf8ByASpreadsheetReads) {
+    const LimitsOrError parsed = ParseLimits("\xEF\xBB\xBFnoise max,,\r\n5,6,\r\n");
+    ASSERT_TRUE(parsed.limits) << parsed.error;
+    EXPECT_EQ(parsed.limits->Of(LimitQuantity::NoiseMax), (NodeValues{5, 6}));
+}
+
 TEST(LimitsFileTest, AnyQuantityMayBeAbsent) {
     const LimitsOrError parsed = ParseLimits("noise max\n5,6\n");
     ASSERT_TRUE(parsed.limits) << parsed.error;

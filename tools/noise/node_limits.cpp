@@ -74,6 +74,9 @@ std::string Quoted(std::string_view cell) {
 class LimitsReader {
   public:
     LimitsOrError Read(std::string_view text) {
+        // Spreadsheets saving "CSV UTF-8" start the file with a byte order mark.
+        constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+        if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
         int lineNumber = 0;
         std::size_t start = 0;
         while (start <= text.size() && error_.empty()) {
