@@ -231,6 +231,17 @@ TEST(LimitsCheckTest, LimitsOfAnotherGeometryAreRefusedNamingBothSizes) {
     EXPECT_NE(verdict.unusable.find("3 rows × 2 columns"), std::string::npos) << verdict.unusable;
 }
 
+TEST(LimitsCheckTest, ValuesNotOnePerNodeAreUnusableAndNeverReadBeyondTheirEnd) {
+    NodeMeasurement shortNoise = QuietPanel();
+    shortNoise.noise->pop_back();
+    EXPECT_NE(CheckLimits(PanelLimits(), shortNoise).unusable.find("noise max"), std::string::npos);
+    NodeLimits shortLimits = PanelLimits();
+    shortLimits.Of(LimitQuantity::RawMin)->pop_back();
+    EXPECT_NE(CheckLimits(shortLimits, QuietPanel()).unusable.find("raw min"), std::string::npos);
+    const std::vector<NodeMeasurement> panels{QuietPanel(), shortNoise};
+    EXPECT_NE(DeriveLimits(panels, 3, 1).error.find("measurement 2"), std::string::npos);
+}
+
 // A known-good panel of 2 × 3 nodes whose figures differ a little from panel to panel.
 NodeMeasurement GoodPanel(double offset) {
     NodeMeasurement measurement = QuietPanel();

@@ -256,6 +256,11 @@ std::string Shortest(double value) {
     return std::string(buffer, result.ptr);
 }
 
+// Limits and measurements built in code, not read from a file, could be of any size.
+bool HoldsEveryNode(const std::optional<NodeValues>& values, std::size_t nodes) {
+    return !values || values->size() == nodes;
+}
+
 std::string SizeOf(int rows, int columns) {
     return Words("%d rows × %d columns", rows, columns);
 }
@@ -340,6 +345,17 @@ LimitsVerdict CheckLimits(const NodeLimits& limits, const NodeMeasurement& measu
         return verdict;
     }
     const std::size_t nodes = static_cast<std::size_t>(measurement.rows) * measurement.columns;
+    for (LimitQuantity quantity : kLimitQuantities) {
+        const std::string name(QuantityName(quantity));
+        if (!HoldsEveryNode(limits.Of(quantity), nodes)) {
+            verdict.unusable = "the limits' " + name + " does not hold one value per node";
+            return verdict;
+        }
+        if (!HoldsEveryNode(measurement.Of(quantity), nodes)) {
+            verdict.unusable = "the measurement's values for " + name + " are not one per node";
+            return verdict;
+        }
+    }
     verdict.nodes.assign(nodes, NodeVerdict::Pass);
     for (LimitQuantity quantity : kLimitQuantities) {
         if (!limits.Of(quantity)) continue;
@@ -387,6 +403,13 @@ LimitsOrError DeriveLimits(std::span<const NodeMeasurement> panels, double k, do
     limits.rows = first.rows;
     limits.columns = first.columns;
     const std::size_t nodes = static_cast<std::size_t>(first.rows) * first.columns;
+    for (std::size_t panel = 0; panel < panels.size(); ++panel) {
+        for (LimitQuantity quantity : kLimitQuantities) {
+            if (HoldsEveryNode(panels[panel].Of(quantity), nodes)) continue;
+            return {std::nullopt, Words("measurement %zu does not hold one %s value per node", panel + 1,
+                                        std::string(QuantityName(quantity)).c_str())};
+        }
+    }
     for (LimitQuantity quantity : kLimitQuantities) {
         const bool everyPanel = std::all_of(panels.begin(), panels.end(), [&](const NodeMeasurement& p) {
             return p.Of(quantity).has_value();

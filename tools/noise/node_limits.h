@@ -44,7 +44,8 @@ struct LimitsOrError {
 };
 
 LimitsOrError ParseLimits(std::string_view text);
-// The file format ParseLimits reads; values written so that they read back exactly.
+// The file format ParseLimits reads; values written so that they read back exactly. Every matrix holds
+// rows × columns values, as ParseLimits and DeriveLimits give them.
 std::string FormatLimits(const NodeLimits& limits);
 
 enum class NoiseKind { PeakToPeak, Rms };
