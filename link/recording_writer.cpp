@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <span>
 #include <system_error>
 
 #include "link/frame_format.h"
 #include "link/record_encoder.h"
 #include "link/recording_index.h"
+#include "link/temporary_name.h"
 
 namespace nimbra {
 
@@ -38,15 +38,6 @@ std::filesystem::path Followed(const std::filesystem::path& file) {
     return error ? file : target;
 }
 
-std::string RandomSuffix() {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string suffix(6, ' ');
-    for (char& letter : suffix) letter = kLetters[pick(generator)];
-    return suffix;
-}
-
 // A file written beside its target under a name of its own, renamed over the target only when whole;
 // removed otherwise. Errors name the target, which is the file the user knows.
 class TemporaryFile {
@@ -64,7 +55,7 @@ class TemporaryFile {
         const std::filesystem::path folder = FolderOf(target);
         int descriptor = -1;
         for (int attempt = 0; attempt < kTemporaryNameAttempts && descriptor < 0; ++attempt) {
-            temporary_ = (folder / ("." + target.filename().string() + "." + RandomSuffix())).string();
+            temporary_ = (folder / ("." + target.filename().string() + "." + RandomNameSuffix())).string();
             // The usual permissions of a new file (0666 less the umask) unless it replaces one.
             descriptor = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (descriptor < 0 && errno != EEXIST) break;

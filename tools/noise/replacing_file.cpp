@@ -5,7 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
+
+#include "link/temporary_name.h"
 
 namespace nimbra::noise {
 
@@ -45,15 +46,6 @@ std::optional<int> OwnStream(const struct stat& file) {
 std::string FolderOf(const std::filesystem::path& file) {
     const std::filesystem::path folder = file.parent_path();
     return folder.empty() ? "." : folder.string();
-}
-
-std::string RandomSuffix() {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string suffix(6, ' ');
-    for (char& letter : suffix) letter = kLetters[pick(generator)];
-    return suffix;
 }
 
 }  // namespace
@@ -99,7 +91,7 @@ bool ReplacingFile::OpenTemporary(const std::filesystem::path& target, const str
     for (int attempt = 0; attempt < kTemporaryNameAttempts && descriptor < 0; ++attempt) {
         // Known to the signal handlers before it exists, so no moment leaves it behind.
         removedOnInterrupt_.reset();
-        temporary_ = target.string() + "." + RandomSuffix();
+        temporary_ = target.string() + "." + RandomNameSuffix();
         removedOnInterrupt_.emplace(temporary_.c_str());
         descriptor = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0 && errno != EEXIST) break;
