@@ -1,5 +1,7 @@
 #include "link/acquisition_state.h"
 
+#include "link/array_frame_tap.h"
+
 namespace nimbra {
 
 void AcquisitionState::SetInitialValues() {
@@ -19,6 +21,15 @@ void AcquisitionState::ClearTouchHistory() {
         entry.points.fill(TouchPoint{-1, -1, -1});
     }
     ++version_;
+}
+
+void AcquisitionState::SetArrayFrameTap(std::shared_ptr<ArrayFrameTap> tap) {
+    std::lock_guard lock(mutex_);
+    arrayTap_ = std::move(tap);
+}
+
+void AcquisitionState::PublishArray() {
+    arrayTap_->Publish(data_);
 }
 
 void AcquisitionState::ClearRawArray() {

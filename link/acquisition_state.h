@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -34,6 +35,8 @@ struct ArrayGeometry {
     std::int32_t arrayWindowColumns = 21;
     std::int32_t arrayWindowRows = 13;
 };
+
+class ArrayFrameTap;
 
 inline constexpr int kRawArrayCells = 3000;
 inline constexpr int kTouchHistoryEntries = 1200;
@@ -73,6 +76,18 @@ class AcquisitionState {
         ++version_;
         return writer(data_);
     }
+    // The decoder's change for one frame: like Modify, and when `writer` returns true (the frame stored
+    // raw-array samples) the tap, if one is set, gets the array before the lock is released, so the tap
+    // sees every array frame in order and never a later frame's samples.
+    template <typename Writer>
+    void ModifyFrame(Writer&& writer) {
+        std::lock_guard lock(mutex_);
+        ++version_;
+        if (writer(data_) && arrayTap_) PublishArray();
+    }
+    // The one tap that gets each array frame from now on; nullptr for none.
+    void SetArrayFrameTap(std::shared_ptr<ArrayFrameTap> tap);
+
     // Grows with every change, so that a reader can tell whether anything changed since its last look.
     std::uint64_t Version() const {
         std::lock_guard lock(mutex_);
@@ -87,8 +102,11 @@ class AcquisitionState {
 
   private:
     mutable std::mutex mutex_;
+    void PublishArray();
+
     AcquisitionData data_;
     std::uint64_t version_ = 0;
+    std::shared_ptr<ArrayFrameTap> arrayTap_;
 };
 
 }  // namespace nimbra

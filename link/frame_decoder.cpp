@@ -200,13 +200,15 @@ bool FrameDecoder::DecodeFrame(FrameQueue& frames, std::chrono::milliseconds wai
 
 void FrameDecoder::DecodePayload(std::span<const std::uint8_t> payload) {
     configText_.clear();
-    state_.Modify([&](AcquisitionData& data) {
+    state_.ModifyFrame([&](AcquisitionData& data) {
+        const std::uint64_t blocksBefore = counters_.blocksStored;
         Walk(payload, data, configText_, counters_).Run();
         ++data.framesDecoded;
         // Built under the lock so the message is not copied out for every frame.
         messageLine_.clear();
         if (!data.deviceMessage.empty())
             messageLine_.append("message> ").append(data.deviceMessage).append("\n");
+        return counters_.blocksStored != blocksBefore;
     });
     line_.assign("config > ").append(configText_).append("\n");
     output_.Console(line_);
