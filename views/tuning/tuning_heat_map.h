@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <vector>
 
 #include "views/tuning/tuning_map.h"
+
+class QPainter;
 
 namespace nimbra::tuning {
 
@@ -33,7 +37,17 @@ class TuningHeatMap : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct Layout;
+    Layout LayoutNow() const;
+    void PaintCells(QPainter& painter, const Layout& layout, const MapRange& range);
+    void PaintCellTexts(QPainter& painter, const Layout& layout);
+    void PaintHeaders(QPainter& painter, const Layout& layout) const;
+    void PaintLegend(QPainter& painter, const Layout& layout, const MapRange& range) const;
+
     TuningMap map_;
+    // Kept between paints so that their storage is reused.
+    std::vector<QString> cellTexts_;
+    std::vector<Rgb> cellColours_;
 };
 
 }  // namespace nimbra::tuning
