@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
 #include <algorithm>
 #include <cmath>
 
@@ -19,10 +20,12 @@ constexpr int kLegendGap = 10;
 constexpr int kLegendBarHeight = 14;
 constexpr int kLegendTickLength = 4;
 constexpr int kLegendMinimumWidth = 200;
+constexpr int kLegendTextGap = 4;
 constexpr int kCellTextPadding = 2;         // each side, so a text never touches the cell's edge
 constexpr int kSmallestCellTextPixels = 7;  // below this a number is not worth reading
 constexpr int kLargestCellTextPixels = 20;
 constexpr double kCellTextShareOfCell = 0.45;
+constexpr std::size_t kMostTextLayouts = 4096;
 constexpr int kHintCell = 28;
 constexpr int kMinimumHintCell = 6;
 constexpr int kNoMapColumns = 16;
@@ -177,38 +180,49 @@ void TuningHeatMap::PaintCellTexts(QPainter& painter, const Layout& layout) {
     if (room < kSmallestCellTextPixels) return;
     const std::size_t nodes = cellColours_.size();
     cellTexts_.resize(nodes);
-    qsizetype longest = 0;
     std::size_t longestNode = 0;
     for (std::size_t node = 0; node < nodes; ++node) {
         const std::optional<double> value = ValueAt(map_, node);
-        cellTexts_[node] = value ? QString::fromStdString(CellText(*value, map_.decimals)) : QString();
-        if (cellTexts_[node].size() > longest) {
-            longest = cellTexts_[node].size();
-            longestNode = node;
-        }
+        cellTexts_[node] = value ? CellText(*value, map_.decimals) : std::string();
+        if (cellTexts_[node].size() > cellTexts_[longestNode].size()) longestNode = node;
     }
-    if (longest == 0) return;
+    if (cellTexts_[longestNode].empty()) return;
 
     // Every cell gets the same size of text, the largest at which the longest text fits: digits are all
     // of one width, so the longest text is the widest.
     QFont cellFont = font();
+    const QString longest = QString::fromStdString(cellTexts_[longestNode]);
     int pixels = std::min(kLargestCellTextPixels, static_cast<int>(layout.cell * kCellTextShareOfCell));
     for (; pixels >= kSmallestCellTextPixels; --pixels) {
         cellFont.setPixelSize(pixels);
         const QFontMetrics metrics(cellFont);
-        if (metrics.horizontalAdvance(cellTexts_[longestNode]) <= room && metrics.height() <= room) break;
+        if (metrics.horizontalAdvance(longest) <= room && metrics.height() <= room) break;
     }
     if (pixels < kSmallestCellTextPixels) return;
 
+    // Laying a text out costs far more than drawing it, and a map shows few distinct numbers: each is
+    // laid out once for the font and kept.
+    if (cellFont != textLayoutFont_ || textLayouts_.size() > kMostTextLayouts) {
+        textLayouts_.clear();
+        textLayoutFont_ = cellFont;
+    }
     painter.setFont(cellFont);
     for (std::size_t node = 0; node < nodes; ++node) {
-        if (cellTexts_[node].isEmpty()) continue;
+        if (cellTexts_[node].empty()) continue;
+        auto found = textLayouts_.find(cellTexts_[node]);
+        if (found == textLayouts_.end()) {
+            QStaticText layoutOfText(QString::fromStdString(cellTexts_[node]));
+            layoutOfText.setTextFormat(Qt::PlainText);
+            layoutOfText.prepare(QTransform(), cellFont);
+            found = textLayouts_.emplace(cellTexts_[node], std::move(layoutOfText)).first;
+        }
+        const QSizeF size = found->second.size();
         const int row = static_cast<int>(node / static_cast<std::size_t>(map_.columns));
         const int column = static_cast<int>(node % static_cast<std::size_t>(map_.columns));
+        const QPointF centre(layout.gridTopLeft.x() + (column + 0.5) * layout.cell,
+                             layout.gridTopLeft.y() + (row + 0.5) * layout.cell);
         painter.setPen(ToQColor(TextColourOn(cellColours_[node])));
-        painter.drawText(QRect(layout.gridTopLeft.x() + column * layout.cell,
-                               layout.gridTopLeft.y() + row * layout.cell, layout.cell, layout.cell),
-                         Qt::AlignCenter, cellTexts_[node]);
+        painter.drawStaticText(centre - QPointF(size.width() / 2, size.height() / 2), found->second);
     }
 }
 
@@ -245,13 +259,29 @@ void TuningHeatMap::PaintLegend(QPainter& painter, const Layout& layout, const M
     painter.setPen(textColour);
     const QFontMetrics metrics = fontMetrics();
     const int textTop = bar.bottom() + 1 + kLegendTickLength;
-    for (const LegendTick& tick : LegendTicks(map_, range)) {
-        const int x = bar.left() + static_cast<int>(std::lround(tick.position * (bar.width() - 1)));
-        painter.fillRect(x, bar.bottom() + 1, 1, kLegendTickLength, textColour);
-        const QString text = QString::fromStdString(tick.text);
-        const int textWidth = metrics.horizontalAdvance(text);
-        const int textLeft = std::clamp(x - textWidth / 2, 0, std::max(0, width() - textWidth));
-        painter.drawText(QRect(textLeft, textTop, textWidth, metrics.height()), Qt::AlignCenter, text);
+    const std::vector<LegendTick> ticks = LegendTicks(map_, range);
+    const auto tickX = [&](const LegendTick& tick) {
+        return bar.left() + static_cast<int>(std::lround(tick.position * (bar.width() - 1)));
+    };
+    const auto textRect = [&](const LegendTick& tick) {
+        const int textWidth = metrics.horizontalAdvance(QString::fromStdString(tick.text));
+        const int left = std::clamp(tickX(tick) - textWidth / 2, 0, std::max(0, width() - textWidth));
+        return QRect(left, textTop, textWidth, metrics.height());
+    };
+    // Both ends always carry their value; a value between them only where it does not run into another.
+    const QRect lowText = textRect(ticks.front());
+    const QRect highText = textRect(ticks.back());
+    QRect previousText;
+    for (const LegendTick& tick : ticks) {
+        painter.fillRect(tickX(tick), bar.bottom() + 1, 1, kLegendTickLength, textColour);
+        const QRect text = textRect(tick);
+        const bool end = &tick == &ticks.front() || &tick == &ticks.back();
+        const QRect spaced = text.adjusted(-kLegendTextGap, 0, kLegendTextGap, 0);
+        if (!end &&
+            (spaced.intersects(lowText) || spaced.intersects(highText) || spaced.intersects(previousText)))
+            continue;
+        painter.drawText(text, Qt::AlignCenter, QString::fromStdString(tick.text));
+        previousText = text;
     }
     painter.drawText(QRect(bar.left(), textTop + metrics.height(), bar.width(), metrics.height()),
                      Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(map_.caption));

@@ -1,7 +1,10 @@
 #pragma once
 
-#include <QString>
+#include <QFont>
+#include <QStaticText>
 #include <QWidget>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "views/tuning/tuning_map.h"
@@ -46,8 +49,10 @@ class TuningHeatMap : public QWidget {
 
     TuningMap map_;
     // Kept between paints so that their storage is reused.
-    std::vector<QString> cellTexts_;
+    std::vector<std::string> cellTexts_;
     std::vector<Rgb> cellColours_;
+    QFont textLayoutFont_;
+    std::unordered_map<std::string, QStaticText> textLayouts_;
 };
 
 }  // namespace nimbra::tuning

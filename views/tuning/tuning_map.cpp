@@ -1,8 +1,10 @@
 #include "views/tuning/tuning_map.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <limits>
+#include <string_view>
 
 #include "tools/noise/heat_map.h"
 
@@ -102,15 +104,16 @@ std::vector<LegendTick> LegendTicks(const TuningMap& map, const MapRange& range)
 std::string CellText(double value, int decimals) {
     if (std::isnan(value)) return {};
     if (std::isinf(value)) return value > 0 ? kInfinity : std::string("-") + kInfinity;
-    const int shownDecimals = std::clamp(decimals, 0, kMostDecimals);
-    const int length = std::snprintf(nullptr, 0, "%.*f", shownDecimals, value);
-    if (length <= 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%.*f", shownDecimals, value);
-    text.pop_back();
+    // Room for the largest double written out in full, its sign, point and decimals.
+    char digits[std::numeric_limits<double>::max_exponent10 + kMostDecimals + 8];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed,
+                                       std::clamp(decimals, 0, kMostDecimals));
+    if (written.ec != std::errc()) return {};
+    std::string_view text(digits, static_cast<std::size_t>(written.ptr - digits));
     // A small negative value rounds to zero, which has no sign.
-    if (text.front() == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
-    return text;
+    if (text.front() == '-' && text.find_first_not_of("0.", 1) == std::string_view::npos)
+        text.remove_prefix(1);
+    return std::string(text);
 }
 
 }  // namespace nimbra::tuning
