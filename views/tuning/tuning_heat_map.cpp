@@ -49,6 +49,24 @@ bool HasCells(const TuningMap& map) {
     return map.rows > 0 && map.columns > 0;
 }
 
+// Room for the map's cells at this size, the headers, the legend and the caption.
+QSize SizeWithCells(const TuningMap& map, const QFontMetrics& metrics, int cell) {
+    const int columns = HasCells(map) ? map.columns : kNoMapColumns;
+    const int rows = HasCells(map) ? map.rows : kNoMapRows;
+    const int rowHeaderCharacters = 3;
+    const int textLines = 3;  // column numbers, the legend's values and the caption
+    return {2 * kMargin + rowHeaderCharacters * metrics.averageCharWidth() + kHeaderGap + columns * cell,
+            2 * kMargin + rows * cell + textLines * metrics.height() + kHeaderGap + kLegendGap +
+                kLegendBarHeight + kLegendTickLength};
+}
+
+// Characters, not bytes: "∞" is one.
+std::size_t CharactersIn(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }));
+}
+
 }  // namespace
 
 struct TuningHeatMap::Layout {
@@ -116,21 +134,12 @@ QRect TuningHeatMap::LegendBar() const {
 }
 
 QSize TuningHeatMap::sizeHint() const {
-    const int columns = HasCells(map_) ? map_.columns : kNoMapColumns;
-    const int rows = HasCells(map_) ? map_.rows : kNoMapRows;
-    const int textLines = 4;  // column numbers, legend values, caption and a spare line for row numbers
-    return {2 * kMargin + columns * kHintCell + 3 * fontMetrics().averageCharWidth(),
-            2 * kMargin + rows * kHintCell + textLines * fontMetrics().height() + kLegendGap +
-                kLegendBarHeight + kLegendTickLength};
+    return SizeWithCells(map_, fontMetrics(), kHintCell);
 }
 
 QSize TuningHeatMap::minimumSizeHint() const {
-    const int columns = HasCells(map_) ? map_.columns : kNoMapColumns;
-    const int rows = HasCells(map_) ? map_.rows : kNoMapRows;
-    const int textLines = 4;
-    return {std::max(2 * kMargin + columns * kMinimumHintCell, kLegendMinimumWidth / 2),
-            2 * kMargin + rows * kMinimumHintCell + textLines * fontMetrics().height() + kLegendGap +
-                kLegendBarHeight + kLegendTickLength};
+    const QSize size = SizeWithCells(map_, fontMetrics(), kMinimumHintCell);
+    return {std::max(size.width(), kLegendMinimumWidth / 2), size.height()};
 }
 
 void TuningHeatMap::paintEvent(QPaintEvent*) {
@@ -181,12 +190,17 @@ void TuningHeatMap::PaintCellTexts(QPainter& painter, const Layout& layout) {
     const std::size_t nodes = cellColours_.size();
     cellTexts_.resize(nodes);
     std::size_t longestNode = 0;
+    std::size_t mostCharacters = 0;
     for (std::size_t node = 0; node < nodes; ++node) {
         const std::optional<double> value = ValueAt(map_, node);
         cellTexts_[node] = value ? CellText(*value, map_.decimals) : std::string();
-        if (cellTexts_[node].size() > cellTexts_[longestNode].size()) longestNode = node;
+        const std::size_t characters = CharactersIn(cellTexts_[node]);
+        if (characters > mostCharacters) {
+            mostCharacters = characters;
+            longestNode = node;
+        }
     }
-    if (cellTexts_[longestNode].empty()) return;
+    if (mostCharacters == 0) return;
 
     // Every cell gets the same size of text, the largest at which the longest text fits: digits are all
     // of one width, so the longest text is the widest.

@@ -138,6 +138,10 @@ class TuningHeatMapTest : public QObject {
         QVERIFY(Count(image, Middle(Cell(0, 1)), Dark) > 0);
         QVERIFY(Count(image, Middle(Cell(kDipRow, kDipColumn)), NearWhite) > 0);
         QVERIFY(Count(image, Middle(Cell(kFingerRow, kFingerColumn)), NearWhite) > 0);
+        // The widest number stays inside its cell.
+        const QRect dip = Cell(kDipRow, kDipColumn);
+        QVERIFY(All(image, QRect(dip.left(), dip.top(), 2, dip.height()), NearBlue));
+        QVERIFY(All(image, QRect(dip.right() - 1, dip.top(), 2, dip.height()), NearBlue));
     }
 
     void numbersAreLeftOutOfSmallCells() {
