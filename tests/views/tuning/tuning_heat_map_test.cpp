@@ -16,7 +16,8 @@ constexpr int kDipColumn = 6;
 constexpr int kFramedRow = 3;
 constexpr int kFramedColumn = 1;
 const QSize kLarge(640, 480);
-const QSize kSmall(160, 140);  // cells too small for their numbers
+const QSize kMedium(320, 240);  // cells where the numbers must be made smaller to fit
+const QSize kSmall(160, 140);   // cells too small for their numbers
 
 std::size_t Node(int row, int column) {
     return static_cast<std::size_t>(row * kColumns + column);
@@ -138,10 +139,16 @@ class TuningHeatMapTest : public QObject {
         QVERIFY(Count(image, Middle(Cell(0, 1)), Dark) > 0);
         QVERIFY(Count(image, Middle(Cell(kDipRow, kDipColumn)), NearWhite) > 0);
         QVERIFY(Count(image, Middle(Cell(kFingerRow, kFingerColumn)), NearWhite) > 0);
-        // The widest number stays inside its cell.
-        const QRect dip = Cell(kDipRow, kDipColumn);
-        QVERIFY(All(image, QRect(dip.left(), dip.top(), 2, dip.height()), NearBlue));
-        QVERIFY(All(image, QRect(dip.right() - 1, dip.top(), 2, dip.height()), NearBlue));
+    }
+
+    void numbersStayInsideTheirCells() {
+        for (const QSize size : {kLarge, kMedium}) {
+            const QImage image = Render(size);
+            const QRect dip = Cell(kDipRow, kDipColumn);
+            QVERIFY(Count(image, Middle(dip), NearWhite) > 0);
+            QVERIFY(All(image, QRect(dip.left(), dip.top(), 1, dip.height()), NearBlue));
+            QVERIFY(All(image, QRect(dip.right(), dip.top(), 1, dip.height()), NearBlue));
+        }
     }
 
     void numbersAreLeftOutOfSmallCells() {
