@@ -168,6 +168,24 @@ class TuningHeatMapTest : public QObject {
         QVERIFY(Count(image, QRect(first.left(), 0, first.width(), first.top()), Dark) > 0);
     }
 
+    // Every first, second, fifth or tenth column is numbered: the tenth always is.
+    void columnNumbersThinOutWhenTheyDoNotFit() {
+        TuningMap wide;
+        wide.rows = 2;
+        wide.columns = 40;
+        wide.values.assign(80, 0.0);
+        heatMap_.Show(wide);
+        const QImage image = Render(QSize(420, 160));
+        QVERIFY(Cell(0, 0).width() < QFontMetrics(heatMap_.font()).horizontalAdvance("39"));
+        const auto aboveCentreOf = [&](int column) {
+            const QRect cell = Cell(0, column);
+            return QRect(cell.center().x() - 1, 0, 3, cell.top());
+        };
+        QVERIFY(Count(image, aboveCentreOf(0), Dark) > 0);
+        QCOMPARE(Count(image, aboveCentreOf(1), Dark), 0);
+        QVERIFY(Count(image, aboveCentreOf(10), Dark) > 0);
+    }
+
     void emptyMapSaysSoInGrey() {
         heatMap_.Show(TuningMap{});
         const QImage image = Render(kLarge);
