@@ -68,6 +68,8 @@ class GuidedMeasurement {
 
   private:
     void Finish();
+    void Fail(std::string problem);
+    void FailWithoutFrames(std::chrono::milliseconds stepTime);
 
     MeasurementOptions options_;
     MeasurementStep step_ = MeasurementStep::Ready;
