@@ -124,27 +124,26 @@ MeasurementProgress GuidedMeasurement::Progress(Clock::time_point now) const {
     if (idle_) progress.idleFrames = idle_->FramesUsed();
     if (touched_) progress.touchedFrames = touched_->FramesUsed();
     const auto elapsed = now - stepStart_;
-    const auto fractionOf = [&](std::chrono::milliseconds duration) {
-        if (duration.count() <= 0) return 1.0;
-        return std::clamp(Seconds(elapsed).count() / Seconds(duration).count(), 0.0, 1.0);
+    // A timed step's share of its time gone and its instruction with the whole seconds left.
+    const auto timed = [&](std::chrono::milliseconds duration, const char* instruction) {
+        const double gone = Seconds(now - stepStart_).count();
+        progress.stepFraction =
+            duration.count() <= 0 ? 1.0 : std::clamp(gone / Seconds(duration).count(), 0.0, 1.0);
+        progress.instruction =
+            instruction + std::to_string(SecondsLeft(duration, now - stepStart_)) + " s left";
     };
     switch (step_) {
         case MeasurementStep::Ready:
             progress.instruction = "Press Start to measure the noise of every node";
             break;
         case MeasurementStep::HandsOff:
-            progress.stepFraction = fractionOf(options_.handsOff);
-            progress.instruction =
-                "Hands off the panel: " + std::to_string(SecondsLeft(options_.handsOff, elapsed)) + " s left";
+            timed(options_.handsOff, "Hands off the panel: ");
             break;
         case MeasurementStep::PlaceFinger:
             progress.instruction = "Put a finger on the panel, hold it still and press Finger is on";
             break;
         case MeasurementStep::TouchAndHold:
-            progress.stepFraction = fractionOf(options_.touchAndHold);
-            progress.instruction =
-                "Keep the finger still: " + std::to_string(SecondsLeft(options_.touchAndHold, elapsed)) +
-                " s left";
+            timed(options_.touchAndHold, "Keep the finger still: ");
             break;
         case MeasurementStep::Report:
             progress.stepFraction = 1;
