@@ -59,6 +59,31 @@ void ReadFinger(OptionReader& reader, sim::SimulatorOptions& options) {
                            static_cast<std::int16_t>(std::clamp(y, -1, sim::kPanelHeight)), 0};
 }
 
+// "ROW,COLUMN,N": three whole numbers; whether they fit the array is the options' check.
+void ReadNoisyNode(OptionReader& reader, sim::SimulatorOptions& options) {
+    const std::string text = reader.Text();
+    if (reader.Failed()) return;
+    int values[3] = {0, 0, 0};
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    bool read = true;
+    for (int index = 0; index < 3 && read; ++index) {
+        if (index > 0) {
+            read = at != end && *at == ',';
+            if (!read) break;
+            ++at;
+        }
+        const auto [after, error] = std::from_chars(at, end, values[index]);
+        read = error == std::errc();
+        at = after;
+    }
+    if (!read || at != end) {
+        reader.Fail("--noisy-node takes ROW,COLUMN,N, not '" + text + "'");
+        return;
+    }
+    options.noisyNode = sim::NoisyNode{.row = values[0], .column = values[1], .amplitude = values[2]};
+}
+
 }  // namespace
 
 void PrintSimHelp() {
@@ -87,6 +112,9 @@ void PrintSimHelp() {
         "  --noise N                every raw sample is the baseline plus a whole number drawn evenly\n"
         "                           from -N to +N (default 3 for 8-bit samples, 12 for 16-bit), so an\n"
         "                           untouched node's peak-to-peak noise is 2N\n"
+        "  --noisy-node ROW,COLUMN,N  that one node's samples draw from -N to +N instead, as on a panel\n"
+        "                           with a faulty node (row and column from 0, as nimbra-cli noise names\n"
+        "                           nodes); every other node reads as it would without it\n"
         "  --finger X,Y|none        one finger resting at panel point X,Y (0-799, 0-479), or no finger,\n"
         "                           instead of the looping play\n"
         "  --finger X,Y@S           the same finger, landing S seconds after the device starts: an idle\n"
@@ -125,6 +153,8 @@ std::optional<sim::SimulatorOptions> ParseSimArguments(std::span<const std::stri
             options.bytesPerSecond = reader.Integer(0, INT_MAX);
         } else if (reader.Is("--noise")) {
             options.noiseAmplitude = reader.Integer(0, INT_MAX);
+        } else if (reader.Is("--noisy-node")) {
+            ReadNoisyNode(reader, options);
         } else if (reader.Is("--finger")) {
             ReadFinger(reader, options);
         } else {

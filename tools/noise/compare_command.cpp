@@ -9,6 +9,8 @@
 #include "tools/noise/compare_report.h"
 #include "tools/noise/compare_text.h"
 #include "tools/noise/node_noise.h"
+#include "tools/noise/noise_increase.h"
+#include "tools/noise/noise_kind_option.h"
 #include "tools/noise/recording_noise.h"
 #include "tools/option_reader.h"
 
@@ -17,6 +19,7 @@ namespace nimbra::cli {
 namespace {
 
 constexpr int kExitDone = 0;
+constexpr int kExitGrewTooMuch = 1;
 constexpr int kExitUnusableInput = 2;
 
 struct CompareOptions {
@@ -25,6 +28,9 @@ struct CompareOptions {
     std::string csvFile;
     std::string pngFile;
     noise::NodeNoise::Limits limits;
+    std::optional<noise::MaxIncrease> maxIncrease;
+    noise::NoiseKind noiseKind = noise::NoiseKind::PeakToPeak;
+    bool noiseKindGiven = false;
 };
 
 void Refuse(const std::string& reason) {
@@ -49,11 +55,25 @@ std::optional<CompareOptions> ParseOptions(std::span<const std::string_view> arg
             options.limits.maxFrames = static_cast<std::uint64_t>(reader.Integer(1, INT_MAX));
         } else if (reader.Is("--skip")) {
             options.limits.skip = static_cast<std::uint64_t>(reader.Integer(0, INT_MAX));
+        } else if (reader.Is("--max-increase")) {
+            const std::string text = reader.Text();
+            options.maxIncrease = noise::ParseMaxIncrease(text);
+            if (!options.maxIncrease && !reader.Failed())
+                reader.Fail(
+                    "--max-increase takes counts of noise (5) or a percentage of A's noise (20%), not '" +
+                    text + "'");
+        } else if (reader.Is("--noise-kind")) {
+            options.noiseKind = ReadNoiseKind(reader);
+            options.noiseKindGiven = true;
         } else {
             reader.Unknown();
         }
     }
     if (reader.Failed()) return std::nullopt;
+    if (options.noiseKindGiven && !options.maxIncrease) {
+        Refuse("--noise-kind chooses the noise --max-increase bounds: it needs --max-increase");
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -62,6 +82,7 @@ std::optional<CompareOptions> ParseOptions(std::span<const std::string_view> arg
 void PrintCompareHelp() {
     std::printf(
         "Usage: nimbra-cli compare A.dat B.dat [--frames N] [--skip N] [--csv FILE] [--png FILE]\n"
+        "                          [--max-increase N|P%%] [--noise-kind pp|rms]\n"
         "\n"
         "Shows what a firmware or hardware change did to the noise of every node. Both recordings are\n"
         "idle ones (nobody touching the panel), measured as 'nimbra-cli noise' measures them: baseline\n"
@@ -81,12 +102,19 @@ void PrintCompareHelp() {
         "               to full red for the largest increase, blue for a decrease, with a colour scale\n"
         "               from minus to plus the largest change beneath; the 10 largest increases are\n"
         "               framed in black\n"
+        "  --max-increase N|P%%  a verdict: a node fails when its noise grew from A to B by more than N\n"
+        "               counts, or by more than P percent of its noise in A (an increase equal to the\n"
+        "               allowance passes). A node quiet in A (noise 0) that is noisy in B fails any\n"
+        "               percentage, as new noise is no share of none; a node quiet in both passes. The\n"
+        "               failing nodes are listed with their row, column, noise in A and B and increase\n"
+        "  --noise-kind pp|rms  the noise --max-increase bounds: peak-to-peak (default) or RMS\n"
         "\n"
         "Each file is written whole or not at all and keeps an existing file's permissions; a device, a\n"
         "FIFO or /dev/stdout is written to directly.\n"
         "\n"
-        "Exit codes: 0 done, 2 unusable input: a bad option, a file that cannot be read, no array frames,\n"
-        "recordings whose geometries differ, or a --csv or --png file that cannot be written.\n");
+        "Exit codes: 0 done (with --max-increase: no node grew too much), 1 a node's noise grew more than\n"
+        "--max-increase allows, 2 unusable input: a bad option, a file that cannot be read, no array\n"
+        "frames, recordings whose geometries differ, or a --csv or --png file that cannot be written.\n");
 }
 
 int RunCompare(std::span<const std::string_view> arguments) {
@@ -122,7 +150,13 @@ int RunCompare(std::span<const std::string_view> arguments) {
         Refuse(*reason);
         return kExitUnusableInput;
     }
-    return kExitDone;
+    if (!options->maxIncrease) return kExitDone;
+    const std::string verdict = noise::IncreaseVerdictText(report, *options->maxIncrease, options->noiseKind);
+    std::fwrite(verdict.data(), 1, verdict.size(), stdout);
+    std::fflush(stdout);
+    return noise::NodesGrownTooMuch(report, *options->maxIncrease, options->noiseKind).empty()
+               ? kExitDone
+               : kExitGrewTooMuch;
 }
 
 }  // namespace nimbra::cli

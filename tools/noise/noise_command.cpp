@@ -8,11 +8,18 @@
 #include <optional>
 #include <string>
 
+#include "tools/noise/junit_report.h"
+#include "tools/noise/limits_file.h"
+#include "tools/noise/limits_text.h"
+#include "tools/noise/node_limits.h"
 #include "tools/noise/node_noise.h"
 #include "tools/noise/noise_heat_map.h"
+#include "tools/noise/noise_kind_option.h"
 #include "tools/noise/noise_report.h"
 #include "tools/noise/noise_text.h"
-#include "tools/noise/recording_noise.h"
+#include "tools/noise/recording_report.h"
+#include "tools/noise/replacing_file.h"
+#include "tools/noise/report_measurement.h"
 #include "tools/option_reader.h"
 #include "tools/port_settings.h"
 
@@ -35,6 +42,10 @@ struct NoiseOptions {
     std::string pngFile;
     noise::NodeNoise::Limits limits;
     noise::Thresholds thresholds;
+    std::string limitsFile;
+    std::string junitFile;
+    noise::NoiseKind noiseKind = noise::NoiseKind::PeakToPeak;
+    bool noiseKindGiven = false;
     // From a device instead of files:
     PortSettings port;
     double durationSeconds = 10;
@@ -92,6 +103,8 @@ std::optional<std::string> Inconsistency(const NoiseOptions& options) {
                "(--protocol uart); the bridge modes record none";
     if (options.thresholds.minSnr && options.touchedFile.empty() && !options.touchLive)
         return "--min-snr needs touched frames (--touch FILE or --touch-live) (see nimbra-cli noise --help)";
+    if (options.limitsFile.empty() && (!options.junitFile.empty() || options.noiseKindGiven))
+        return "--junit and --noise-kind go with --limits FILE (see nimbra-cli noise --help)";
     return std::nullopt;
 }
 
@@ -119,6 +132,13 @@ std::optional<NoiseOptions> ParseOptions(std::span<const std::string_view> argum
             options.thresholds.maxNoisePp = reader.Number(0, 1e9);
         } else if (reader.Is("--min-snr")) {
             options.thresholds.minSnr = reader.Number(0, 1e9);
+        } else if (reader.Is("--limits")) {
+            options.limitsFile = reader.Text();
+        } else if (reader.Is("--junit")) {
+            options.junitFile = reader.Text();
+        } else if (reader.Is("--noise-kind")) {
+            options.noiseKind = ReadNoiseKind(reader);
+            options.noiseKindGiven = true;
         } else if (reader.Is("--duration")) {
             options.durationSeconds = reader.Number(0.1, kMaxRecordingSeconds);
             options.durationGiven = true;
@@ -167,6 +187,7 @@ void PrintNoiseHelp() {
         "       nimbra-cli noise --port PORT [--baud RATE] [--duration S] [--touch-live] [--save PREFIX]\n"
         "                        [OPTIONS]\n"
         "OPTIONS: [--frames N] [--skip N] [--csv FILE] [--png FILE] [--max-noise N] [--min-snr X]\n"
+        "         [--limits FILE [--noise-kind pp|rms] [--junit FILE]]\n"
         "\n"
         "Measures every node of the sensor array, from recorded packet files or from a device. Over the\n"
         "frames of the idle recording (nobody touching the panel) each node gets its baseline (mean), its\n"
@@ -204,17 +225,31 @@ void PrintNoiseHelp() {
         "                   permissions; a device, a FIFO or /dev/stdout is written to directly)\n"
         "  --max-noise N    a node fails when its noise peak-to-peak is above N\n"
         "  --min-snr X      a node under the finger fails when its SNR is below X (needs touched frames)\n"
+        "  --limits FILE    check every node against the per-node limits in FILE (a CSV file, see\n"
+        "                   'nimbra-cli limits' to derive one): PASS or FAIL per quantity, then each\n"
+        "                   failing node with the limit it broke, as \"row 1 column 2: noise max\n"
+        "                   (peak-to-peak) 62 > 12.5\". raw min and raw max bound the baseline, signal\n"
+        "                   min and SNR min (the ratio) need touched frames; a quantity limited but not\n"
+        "                   measured is shown as not checked, never as passed. The file is read before\n"
+        "                   anything is recorded; a bad one is refused whole, naming its line, row and\n"
+        "                   column\n"
+        "  --noise-kind pp|rms  the noise that 'noise max' bounds: peak-to-peak (default) or RMS\n"
+        "  --junit FILE     write the verdict of --limits as JUnit XML for a production line or CI\n"
+        "                   server: one test case per quantity, a failure naming the failing nodes, a\n"
+        "                   skipped case for a quantity not measured, and a case in error when the\n"
+        "                   limits do not fit the measurement (written whole or not at all)\n"
         "%s"
         "  --duration S     seconds of each recording from the device (default 10)\n"
         "  --touch-live     record touched frames from the device too, after the idle ones\n"
         "  --save PREFIX    keep the recordings as PREFIX-idle.dat and PREFIX-touched.dat (by default\n"
         "                   they are removed after the report)\n"
         "\n"
-        "Exit codes: 0 every node passes (or no thresholds given), 1 a node fails (the failing nodes are\n"
-        "listed), 2 unusable input: a bad option, a file that cannot be read, no array frames, a touched\n"
-        "recording whose geometry differs from the idle one, a port that cannot be opened or fails, a\n"
-        "recording from the device that was interrupted or could not be written, or a --csv or --png\n"
-        "file that cannot be written.\n",
+        "Exit codes: 0 every node passes (or no thresholds or limits given), 1 a node fails a threshold\n"
+        "or a limit (the failing nodes are listed), 2 unusable input: a bad option, a file that cannot be\n"
+        "read, no array frames, a touched recording whose geometry differs from the idle one, a port that\n"
+        "cannot be opened or fails, a recording from the device that was interrupted or could not be\n"
+        "written, a limits file that is refused, limits of another size than the window or of no\n"
+        "quantity measured, or a --csv, --png or --junit file that cannot be written.\n",
         kPortOptionsHelp);
 }
 
@@ -225,6 +260,17 @@ int RunNoise(std::span<const std::string_view> arguments, const LiveRecorder& re
     }
     std::optional<NoiseOptions> options = ParseOptions(arguments);
     if (!options) return kExitUnusableInput;
+    // Read before any recording, so a bad file costs no run of the device.
+    std::optional<noise::NodeLimits> limits;
+    if (!options->limitsFile.empty()) {
+        noise::LimitsOrError read = noise::ReadLimitsFile(options->limitsFile);
+        if (!read.limits) {
+            Refuse(read.error);
+            return kExitUnusableInput;
+        }
+        limits = std::move(read.limits);
+    }
+    const std::string panelName = options->Live() ? options->port.port : options->idleFile;
     std::optional<ScratchFolder> scratch;
     if (options->Live()) {
         if (options->savePrefix.empty()) scratch.emplace();
@@ -235,26 +281,13 @@ int RunNoise(std::span<const std::string_view> arguments, const LiveRecorder& re
         }
     }
 
-    noise::NodeNoise idle(options->limits);
-    if (const auto reason = noise::GatherRecording(options->idleFile, "idle", idle)) {
-        Refuse(*reason);
+    const noise::ReportOrError measured =
+        noise::MeasureRecordings(options->idleFile, options->touchedFile, options->limits);
+    if (!measured.report) {
+        Refuse(measured.error);
         return kExitUnusableInput;
     }
-    std::optional<noise::NodeNoise> touched;
-    if (!options->touchedFile.empty()) {
-        touched.emplace(options->limits);
-        if (const auto reason = noise::GatherRecording(options->touchedFile, "touched", *touched)) {
-            Refuse(*reason);
-            return kExitUnusableInput;
-        }
-        if (!noise::SameGeometry(*idle.Geometry(), *touched->Geometry())) {
-            Refuse("the touched recording's geometry (" + noise::DescribeGeometry(*touched->Geometry()) +
-                   ") differs from the idle one's (" + noise::DescribeGeometry(*idle.Geometry()) + ")");
-            return kExitUnusableInput;
-        }
-    }
-
-    const noise::NoiseReport report = noise::BuildNoiseReport(idle, touched ? &*touched : nullptr);
+    const noise::NoiseReport& report = *measured.report;
     const std::string table = noise::NoiseTable(report);
     std::fwrite(table.data(), 1, table.size(), stdout);
     if (const auto reason = noise::WriteReportFiles(
@@ -264,17 +297,40 @@ int RunNoise(std::span<const std::string_view> arguments, const LiveRecorder& re
         return kExitUnusableInput;
     }
 
+    int exitCode = kExitPass;
     const bool judged = options->thresholds.maxNoisePp || options->thresholds.minSnr;
     const std::vector<noise::NodeFailure> failures = noise::CheckThresholds(report, options->thresholds);
     if (!failures.empty()) {
         std::printf("FAIL: %zu of %zu nodes\n%s", failures.size(), report.nodes.size(),
                     noise::FailureList(failures).c_str());
-        std::fflush(stdout);
-        return kExitNodesFail;
+        exitCode = kExitNodesFail;
+    } else if (judged) {
+        std::printf("PASS: all %zu nodes\n", report.nodes.size());
     }
-    if (judged) std::printf("PASS: all %zu nodes\n", report.nodes.size());
+    if (limits) {
+        const noise::LimitsVerdict verdict =
+            noise::CheckLimits(*limits, noise::MeasurementOf(report, options->noiseKind));
+        if (verdict.unusable.empty()) {
+            const std::string text = noise::LimitsVerdictText(verdict);
+            std::fwrite(text.data(), 1, text.size(), stdout);
+        }
+        std::fflush(stdout);
+        // A check that could not run is written too: the line's server shows it as an error.
+        if (!options->junitFile.empty()) {
+            if (const auto reason =
+                    noise::WriteWholeFile(options->junitFile, noise::JUnitReport(verdict, panelName))) {
+                Refuse(*reason);
+                return kExitUnusableInput;
+            }
+        }
+        if (!verdict.unusable.empty()) {
+            Refuse("the limits in '" + options->limitsFile + "' cannot be checked: " + verdict.unusable);
+            return kExitUnusableInput;
+        }
+        if (!verdict.Passed()) exitCode = kExitNodesFail;
+    }
     std::fflush(stdout);
-    return kExitPass;
+    return exitCode;
 }
 
 }  // namespace nimbra::cli
