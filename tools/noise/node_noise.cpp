@@ -12,10 +12,14 @@ bool SameGeometry(const ArrayGeometry& a, const ArrayGeometry& b) {
            a.arrayWindowRows == b.arrayWindowRows;
 }
 
-void NodeNoise::Add(const ArrayGeometry& geometry, std::span<const std::int32_t> cells) {
+void NodeNoise::Add(const ArrayGeometry& geometry, std::span<const std::int32_t> cells, bool touched) {
     ++seen_;
     if (skipped_ < limits_.skip) {
         ++skipped_;
+        return;
+    }
+    if (touched && limits_.leaveOutTouched) {
+        ++touchedLeftOut_;
         return;
     }
     if (limits_.maxFrames && used_ >= *limits_.maxFrames) {
@@ -33,6 +37,7 @@ void NodeNoise::Add(const ArrayGeometry& geometry, std::span<const std::int32_t>
         return;
     }
     ++used_;
+    if (touched) ++touchedUsed_;
     const double count = static_cast<double>(used_);
     for (std::size_t node = 0; node < cells.size(); ++node) {
         const std::int32_t value = cells[node];

@@ -20,13 +20,17 @@ class NodeNoise {
     struct Limits {
         std::uint64_t skip = 0;                  // array frames ignored at the start
         std::optional<std::uint64_t> maxFrames;  // at most this many used
+        // Frames recorded while the device reported a finger are left out: on a panel meant to be idle,
+        // a finger's signal would be measured as noise.
+        bool leaveOutTouched = false;
     };
 
     NodeNoise() = default;
     explicit NodeNoise(Limits limits) : limits_(limits) {}
 
-    // cells holds the window row by row (window rows × window columns).
-    void Add(const ArrayGeometry& geometry, std::span<const std::int32_t> cells);
+    // cells holds the window row by row (window rows × window columns); touched tells that the device
+    // reported a finger on the panel when it sent them.
+    void Add(const ArrayGeometry& geometry, std::span<const std::int32_t> cells, bool touched = false);
     // An array frame recorded before the stream gave its geometry: its samples were read with a
     // geometry assumed, perhaps wrongly, so they are counted and never used.
     void AddWithoutGeometry() { ++beforeGeometry_; }
@@ -37,6 +41,9 @@ class NodeNoise {
     std::uint64_t FramesOtherGeometry() const { return otherGeometry_; }
     std::uint64_t FramesBeyondLimit() const { return beyondLimit_; }
     std::uint64_t FramesBeforeGeometry() const { return beforeGeometry_; }
+    // Of the frames used, those recorded with a finger on the panel; and those left out for it.
+    std::uint64_t FramesTouchedUsed() const { return touchedUsed_; }
+    std::uint64_t FramesTouchedLeftOut() const { return touchedLeftOut_; }
     // Set once a frame has been used.
     const std::optional<ArrayGeometry>& Geometry() const { return geometry_; }
 
@@ -59,6 +66,8 @@ class NodeNoise {
     std::uint64_t otherGeometry_ = 0;
     std::uint64_t beyondLimit_ = 0;
     std::uint64_t beforeGeometry_ = 0;
+    std::uint64_t touchedUsed_ = 0;
+    std::uint64_t touchedLeftOut_ = 0;
     std::optional<ArrayGeometry> geometry_;
     std::vector<double> mean_;
     std::vector<double> squares_;  // sum of squared differences from the running mean

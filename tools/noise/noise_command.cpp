@@ -288,6 +288,8 @@ int RunNoise(std::span<const std::string_view> arguments, const LiveRecorder& re
         return kExitUnusableInput;
     }
     const noise::NoiseReport& report = *measured.report;
+    if (const auto warning = noise::TouchedIdleWarning(report))
+        std::fprintf(stderr, "nimbra-cli noise: %s\n", warning->c_str());
     const std::string table = noise::NoiseTable(report);
     std::fwrite(table.data(), 1, table.size(), stdout);
     if (const auto reason = noise::WriteReportFiles(

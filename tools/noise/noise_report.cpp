@@ -20,7 +20,8 @@ std::string Formatted(const char* format, double a, double b) {
 FrameCounts CountsOf(const NodeNoise& statistics) {
     return {statistics.FramesSeen(),        statistics.FramesSkipped(),
             statistics.FramesUsed(),        statistics.FramesOtherGeometry(),
-            statistics.FramesBeyondLimit(), statistics.FramesBeforeGeometry()};
+            statistics.FramesBeyondLimit(), statistics.FramesBeforeGeometry(),
+            statistics.FramesTouchedUsed(), statistics.FramesTouchedLeftOut()};
 }
 
 NoiseReport BuildNoiseReport(const NodeNoise& idle, const NodeNoise* touched) {

@@ -32,6 +32,9 @@ struct FrameCounts {
     std::uint64_t otherGeometry = 0;
     std::uint64_t beyondLimit = 0;
     std::uint64_t beforeGeometry = 0;  // not among those seen
+    // Recorded while the device reported a finger on the panel: among those used, and left out.
+    std::uint64_t touchedUsed = 0;
+    std::uint64_t touchedLeftOut = 0;
 };
 
 struct NoiseReport {

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "tools/noise/noise_summary.h"
+
 namespace nimbra::noise {
 
 void AppendFormatted(std::string& text, const char* format, ...) {
@@ -24,6 +26,22 @@ std::string Fixed(const std::optional<double>& value, const char* format, const 
     char text[64];
     std::snprintf(text, sizeof text, format, *value);
     return text;
+}
+
+std::string WithDecibels(double ratio) {
+    return Fixed(ratio, "%.2f", "") + " (" + Fixed(20.0 * std::log10(ratio), "%.1f", "") + " dB)";
+}
+
+void AppendFingerSummary(std::string& text, const NoiseSummary& summary) {
+    AppendFormatted(text, "under the finger: %zu nodes (signal at least half of the largest)",
+                    summary.nodesUnderFinger);
+    if (summary.medianSignal)
+        AppendFormatted(text, "; signal median %.1f, worst %.1f", *summary.medianSignal,
+                        *summary.worstSignal);
+    if (summary.medianSnr)
+        AppendFormatted(text, "; SNR median %s, worst %s", WithDecibels(*summary.medianSnr).c_str(),
+                        WithDecibels(*summary.worstSnr).c_str());
+    text += '\n';
 }
 
 }  // namespace
@@ -50,6 +68,9 @@ void AppendFrameCounts(std::string& text, const char* name, const FrameCounts& c
     if (counts.otherGeometry)
         AppendFormatted(text, ", %llu left out: their geometry differs from the first used frame",
                         static_cast<unsigned long long>(counts.otherGeometry));
+    if (counts.touchedLeftOut)
+        AppendFormatted(text, ", %llu left out: the device reported a finger on the panel (--skip-touched)",
+                        static_cast<unsigned long long>(counts.touchedLeftOut));
     if (counts.beforeGeometry)
         AppendFormatted(text, "; %llu more left out: recorded before the stream gave its geometry",
                         static_cast<unsigned long long>(counts.beforeGeometry));
@@ -63,9 +84,21 @@ void AppendGeometry(std::string& text, const ArrayGeometry& g) {
         g.arrayColumnOffset, g.arrayRowOffset);
 }
 
+std::optional<std::string> TouchedIdleWarning(const NoiseReport& report) {
+    if (report.idle.touchedUsed == 0) return std::nullopt;
+    std::string text;
+    AppendFormatted(text,
+                    "warning: the device reported a finger on the panel in %llu of the %llu idle frames "
+                    "used: their noise includes the finger's signal (--skip-touched leaves those frames out)",
+                    static_cast<unsigned long long>(report.idle.touchedUsed),
+                    static_cast<unsigned long long>(report.idle.used));
+    return text;
+}
+
 std::string NoiseTable(const NoiseReport& report) {
     std::string text;
     AppendFrameCounts(text, "idle", report.idle);
+    if (const auto warning = TouchedIdleWarning(report)) text += *warning + '\n';
     if (report.touched) AppendFrameCounts(text, "touched", *report.touched);
     AppendGeometry(text, report.geometry);
     std::vector<double> pp;
@@ -76,12 +109,7 @@ std::string NoiseTable(const NoiseReport& report) {
     }
     AppendFormatted(text, "median noise: %.1f peak-to-peak, %.3f RMS over %zu nodes\n", Median(pp),
                     Median(rms), report.nodes.size());
-    if (report.touched) {
-        const auto under =
-            std::ranges::count_if(report.nodes, [](const NodeFigures& n) { return n.underFinger; });
-        AppendFormatted(text, "under the finger: %lld nodes (signal at least half of the largest)\n",
-                        static_cast<long long>(under));
-    }
+    if (report.touched) AppendFingerSummary(text, SummaryOf(report));
 
     std::vector<const NodeFigures*> worst;
     for (const NodeFigures& node : report.nodes) worst.push_back(&node);

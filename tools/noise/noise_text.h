@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,13 @@ void AppendFrameCounts(std::string& text, const char* name, const FrameCounts& c
 // "geometry: ..." and its line end.
 void AppendGeometry(std::string& text, const ArrayGeometry& geometry);
 
-// For the terminal: frame counts, geometry, medians of the noise and the worst nodes by peak-to-peak.
+// The warning, without a line end, when frames of the idle recording that the report used were recorded
+// while the device reported a finger on the panel; none otherwise.
+std::optional<std::string> TouchedIdleWarning(const NoiseReport& report);
+
+// For the terminal: frame counts, the touched-idle warning, geometry, medians of the noise, with touched
+// frames the count, median and worst signal and SNR of the nodes under the finger, and the worst nodes
+// by peak-to-peak.
 std::string NoiseTable(const NoiseReport& report);
 
 // One line per node under the header "row,column,baseline,noise_pp,noise_rms,signal,snr,snr_db", LF

@@ -13,7 +13,7 @@ std::optional<std::string> GatherRecording(const std::string& file, const char* 
         return "cannot open " + std::string(name) + " recording '" + file + "': " + std::strerror(errno);
     while (const SourceFrame* frame = source.Next()) {
         if (frame->geometryGiven)
-            statistics.Add(frame->geometry, frame->cells);
+            statistics.Add(frame->geometry, frame->cells, frame->touch.numPoints > 0);
         else
             statistics.AddWithoutGeometry();
     }
@@ -23,6 +23,14 @@ std::optional<std::string> GatherRecording(const std::string& file, const char* 
         return "the array frames of '" + file +
                "' never say the array's geometry: the recording began after the device's first frame";
     if (statistics.FramesSeen() == 0) return "no frames with array samples in '" + file + "'";
+    if (statistics.FramesUsed() == 0 && statistics.FramesTouchedLeftOut() != 0) {
+        std::string reason = "no frames of '" + file + "' left to use: the device reported a finger on the " +
+                             "panel in all " + std::to_string(statistics.FramesTouchedLeftOut()) +
+                             " array frames";
+        if (statistics.FramesSkipped() != 0)
+            reason += " after the " + std::to_string(statistics.FramesSkipped()) + " skipped";
+        return reason + ", and --skip-touched leaves those out";
+    }
     if (statistics.FramesUsed() == 0)
         return "no frames of '" + file + "' left to use: --skip passes all " +
                std::to_string(statistics.FramesSeen()) + " array frames";

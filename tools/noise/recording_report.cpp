@@ -9,7 +9,10 @@ ReportOrError MeasureRecordings(const std::string& idleFile, const std::string& 
     NodeNoise idle(limits);
     if (auto reason = GatherRecording(idleFile, "idle", idle)) return {std::nullopt, std::move(*reason)};
     if (touchedFile.empty()) return {BuildNoiseReport(idle, nullptr), {}};
-    NodeNoise touched(limits);
+    // A finger is what the touched recording is for.
+    NodeNoise::Limits touchedLimits = limits;
+    touchedLimits.leaveOutTouched = false;
+    NodeNoise touched(touchedLimits);
     if (auto reason = GatherRecording(touchedFile, "touched", touched))
         return {std::nullopt, std::move(*reason)};
     if (!SameGeometry(*idle.Geometry(), *touched.Geometry())) {

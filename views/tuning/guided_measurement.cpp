@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/noise/noise_text.h"
 #include "tools/noise/recording_noise.h"
 
 namespace nimbra::tuning {
@@ -31,38 +30,6 @@ std::size_t WindowCells(const ArrayGeometry& geometry) {
 }
 
 }  // namespace
-
-MeasurementSummary SummaryOf(const noise::NoiseReport& report) {
-    MeasurementSummary summary;
-    summary.idleFrames = report.idle.used;
-    std::vector<double> noisePp;
-    std::vector<double> noiseRms;
-    std::vector<double> signal;
-    std::vector<double> snr;
-    for (const noise::NodeFigures& node : report.nodes) {
-        noisePp.push_back(static_cast<double>(node.noisePp));
-        noiseRms.push_back(node.noiseRms);
-        summary.worstNoisePp = std::max(summary.worstNoisePp, node.noisePp);
-        summary.worstNoiseRms = std::max(summary.worstNoiseRms, node.noiseRms);
-        if (!node.underFinger) continue;
-        signal.push_back(node.signal);
-        if (node.snr) snr.push_back(*node.snr);
-    }
-    summary.medianNoisePp = noise::Median(noisePp);
-    summary.medianNoiseRms = noise::Median(noiseRms);
-    if (!report.touched) return summary;
-    summary.touchedFrames = report.touched->used;
-    summary.nodesUnderFinger = signal.size();
-    if (!signal.empty()) {
-        summary.medianSignal = noise::Median(signal);
-        summary.worstSignal = *std::ranges::min_element(signal);
-    }
-    if (!snr.empty()) {
-        summary.medianSnr = noise::Median(snr);
-        summary.worstSnr = *std::ranges::min_element(snr);
-    }
-    return summary;
-}
 
 void GuidedMeasurement::Start(const MeasurementOptions& options, Clock::time_point now) {
     Cancel();

@@ -24,6 +24,7 @@
 
 #include "tools/noise/heat_map.h"
 #include "tools/noise/noise_heat_map.h"
+#include "tools/noise/noise_summary.h"
 #include "tools/noise/noise_text.h"
 #include "tools/noise/report_measurement.h"
 
@@ -53,7 +54,7 @@ QString Decibels(double ratio) {
     return Number(20 * std::log10(ratio), 1) + " dB";
 }
 
-QString SummaryText(const MeasurementSummary& summary) {
+QString SummaryText(const noise::NoiseSummary& summary) {
     QString text = QString("Idle frames used: %1\n").arg(summary.idleFrames);
     text += QString("Noise peak-to-peak: median %1, worst %2\n")
                 .arg(Number(summary.medianNoisePp, 1))
@@ -313,7 +314,7 @@ void MeasurementPanel::ShowReport() {
         worstTitle_->clear();
         return;
     }
-    summary_->setText(SummaryText(SummaryOf(*report_)));
+    summary_->setText(SummaryText(noise::SummaryOf(*report_)));
     const bool touched = report_->touched.has_value();
     worstTitle_->setText(touched ? "Nodes under the finger with the lowest SNR:" : "Noisiest nodes:");
     for (int column = 4; column < worstNodes_->columnCount(); ++column)

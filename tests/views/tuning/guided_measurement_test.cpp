@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <vector>
 
 #include "tools/noise/noise_text.h"
@@ -224,46 +223,6 @@ TEST(GuidedMeasurementTest, FingerIsOnCountsOnlyWhileTheMeasurementWaitsForIt) {
     Feed(measurement, kStart, 4s, false, nullptr);
     measurement.Tick(kStart + 4s);
     EXPECT_EQ(measurement.Step(), MeasurementStep::PlaceFinger);
-}
-
-noise::NodeFigures Node(std::int64_t noisePp, double noiseRms, double signal, std::optional<double> snr) {
-    return noise::NodeFigures{.noisePp = noisePp,
-                              .noiseRms = noiseRms,
-                              .signal = signal,
-                              .underFinger = signal > 0,
-                              .snr = snr,
-                              .snrDb = std::nullopt};
-}
-
-TEST(MeasurementSummaryTest, MediansOverEveryNodeAndTheFingersWorstAreItsSmallest) {
-    noise::NoiseReport report;
-    report.idle.used = 40;
-    report.nodes = {Node(2, 0.5, 0, 0.0), Node(10, 3.5, 500, 50.0), Node(6, 1.5, 300, 30.0),
-                    Node(0, 0.0, 400, std::numeric_limits<double>::infinity()), Node(4, 1.0, 0, 0.0)};
-    const MeasurementSummary idleOnly = SummaryOf(report);
-    EXPECT_EQ(idleOnly.idleFrames, 40u);
-    EXPECT_EQ(idleOnly.medianNoisePp, 4);
-    EXPECT_EQ(idleOnly.worstNoisePp, 10);
-    EXPECT_EQ(idleOnly.medianNoiseRms, 1.0);
-    EXPECT_EQ(idleOnly.worstNoiseRms, 3.5);
-    EXPECT_FALSE(idleOnly.touchedFrames);
-    EXPECT_FALSE(idleOnly.medianSignal);
-    EXPECT_FALSE(idleOnly.worstSnr);
-
-    report.touched = noise::FrameCounts{.used = 30};
-    const MeasurementSummary touched = SummaryOf(report);
-    EXPECT_EQ(touched.touchedFrames, 30u);
-    EXPECT_EQ(touched.nodesUnderFinger, 3u);
-    EXPECT_EQ(touched.medianSignal, 400);
-    EXPECT_EQ(touched.worstSignal, 300);
-    EXPECT_EQ(touched.medianSnr, 50);
-    EXPECT_EQ(touched.worstSnr, 30);
-
-    for (noise::NodeFigures& node : report.nodes) node.underFinger = false;
-    const MeasurementSummary nothingMoved = SummaryOf(report);
-    EXPECT_EQ(nothingMoved.nodesUnderFinger, 0u);
-    EXPECT_FALSE(nothingMoved.medianSignal);
-    EXPECT_FALSE(nothingMoved.medianSnr);
 }
 
 }  // namespace
