@@ -14,6 +14,7 @@
 #include "tools/noise/limits_command.h"
 #include "tools/noise/noise_command.h"
 #include "tools/noise/noise_live.h"
+#include "tools/ports_command.h"
 #include "tools/sim_command.h"
 
 namespace nimbra::cli {
@@ -47,6 +48,8 @@ const std::vector<Command>& Commands() {
          [](std::span<const std::string_view> arguments) {
              return RunNoise(arguments, RecordNoiseFromDevice);
          }},
+        {"ports", "[--json]",
+         "the serial ports with their USB ids, serial numbers and the programs holding them", RunPorts},
         {"sim", "[OPTIONS]",
          "start a simulated device on a pseudo-terminal and print its path, for monitor or the program to "
          "open",

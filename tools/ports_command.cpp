@@ -3,37 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/command_options.h"
 #include "tools/exit_codes.h"
-#include "tools/option_reader.h"
 #include "tools/ports_output.h"
 
 namespace nimbra::cli {
-
-void PrintPortsHelp() {
-    std::printf(
-        "Usage: nimbra-cli ports [--json]\n"
-        "\n"
-        "Lists the serial ports, one line per port: its device file, USB vendor:product id, serial\n"
-        "number, whether another program holds it, and its description (\"-\" where the port tells\n"
-        "nothing). Pseudo-terminals, such as the simulated device of 'nimbra-cli sim' or of the\n"
-        "program, are not serial ports and are not listed. No port is opened, so listing never\n"
-        "disturbs one.\n"
-        "\n"
-        "A port is held when a running program has its device open, or holds its lock file\n"
-        "(LCK..NAME in /var/lock, as nimbra, minicom and cu take it). Without root, only your own\n"
-        "programs' open files can be seen; programs of other users are seen by their lock files.\n"
-        "\n"
-        "  --json   a JSON array instead, one object per port: path, name, vendor_id and product_id\n"
-        "           (numbers, null unless USB), description, manufacturer, serial_number (\"\" when\n"
-        "           unknown), held (true or false), holders (each with pid and program)\n"
-        "\n"
-        "With no serial port, standard output stays empty (\"[]\" with --json), \"no serial ports\n"
-        "found\" goes to standard error, and the exit code is 0.\n"
-        "\n"
-        "Exit codes: 0 listed (also when there is no port), %d bad arguments or standard output cannot\n"
-        "be written.\n",
-        kExitUsage);
-}
 
 int ListPorts(bool json, std::span<const SystemSerialPort> ports, const PortHolderSources& sources) {
     const std::vector<ListedPort> listed = ListSerialPorts(ports, sources);
@@ -48,19 +22,28 @@ int ListPorts(bool json, std::span<const SystemSerialPort> ports, const PortHold
 }
 
 int RunPorts(std::span<const std::string_view> arguments) {
-    if (AsksForHelp(arguments)) {
-        PrintPortsHelp();
-        return kExitOk;
-    }
     bool json = false;
-    OptionReader reader("ports", arguments);
-    while (reader.Next()) {
-        if (reader.Is("--json"))
-            json = true;
-        else
-            reader.Unknown();
-    }
-    if (reader.Failed()) return kExitUsage;
+    CommandOptions command(
+        "ports", "Usage: nimbra-cli ports [--json]",
+        "Lists the serial ports, one line per port: its device file, USB vendor:product id, serial\n"
+        "number, whether another program holds it, and its description (\"-\" where the port tells\n"
+        "nothing). Pseudo-terminals, such as the simulated device of 'nimbra-cli sim' or of the\n"
+        "program, are not serial adapters and are not listed. No port is opened, so listing never\n"
+        "disturbs one.\n"
+        "\n"
+        "A port is held when a running program has its device open, or holds its lock file (LCK..NAME\n"
+        "in /var/lock, as nimbra, minicom and cu take it). Without root, only your own programs' open\n"
+        "files can be seen; programs of other users are seen by their lock files.\n"
+        "\n"
+        "With no serial port, standard output stays empty (\"[]\" with --json), \"no serial ports\n"
+        "found\" goes to standard error, and the exit status is 0.",
+        "0 listed, also when there is no port; 2 a usage error, or standard output cannot be written.");
+    command.Flag("--json",
+                 "a JSON array instead, one object per port: path, name, vendor_id and product_id (numbers, "
+                 "null unless USB), description, manufacturer, serial_number (\"\" when unknown), held "
+                 "(true or false), holders (each with pid, null when a lock file names none, and program)",
+                 json);
+    if (const auto exitCode = command.Parse(arguments)) return *exitCode;
     return ListPorts(json, SystemSerialPorts());
 }
 

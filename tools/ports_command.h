@@ -14,6 +14,5 @@ int ListPorts(bool json, std::span<const SystemSerialPort> ports, const PortHold
 
 // nimbra-cli ports [--json]
 int RunPorts(std::span<const std::string_view> arguments);
-void PrintPortsHelp();
 
 }  // namespace nimbra::cli

@@ -40,8 +40,8 @@ std::string Description(const SystemSerialPort& port) {
 }
 
 template <typename Value>
-nlohmann::json OrNull(const std::optional<Value>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+nlohmann::ordered_json OrNull(const std::optional<Value>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace
@@ -70,10 +70,10 @@ std::string PortsText(std::span<const ListedPort> ports) {
 }
 
 std::string PortsJson(std::span<const ListedPort> ports) {
-    nlohmann::json array = nlohmann::json::array();
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const ListedPort& listed : ports) {
         const SystemSerialPort& port = listed.port;
-        nlohmann::json holders = nlohmann::json::array();
+        nlohmann::ordered_json holders = nlohmann::ordered_json::array();
         for (const PortHolder& holder : listed.holders)
             holders.push_back({{"pid", OrNull(holder.pid)}, {"program", holder.program}});
         array.push_back({{"path", port.path},
@@ -87,7 +87,7 @@ std::string PortsJson(std::span<const ListedPort> ports) {
                          {"holders", std::move(holders)}});
     }
     // A USB string that is not UTF-8 must not cost the whole list.
-    return array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+    return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
 }
 
 }  // namespace nimbra::cli

@@ -1,7 +1,10 @@
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/run_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 #include "tools/ports_command.h"
 #include "tools/ports_output.h"
 #include "tools/serial_port_list.h"
@@ -197,6 +202,45 @@ TEST(PortsCommandTest, NoPortGivesEmptyDataAMessageAndSuccess) {
         EXPECT_EQ(out, json ? "[]\n" : "");
         EXPECT_EQ(err, "nimbra-cli ports: no serial ports found\n");
     }
+}
+
+// The simulator's pseudo-terminal is no serial port: with the simulator running, neither the text nor
+// the JSON lists it, and the JSON reads back as an array of ports.
+TEST(PortsCommandTest, TheRunningSimulatorIsNotListed) {
+    testing::RunningProcess simulator(NIMBRA_CLI_PATH, {"sim"});
+    ASSERT_TRUE(testing::WaitUntil([&] { return simulator.Output().find('\n') != std::string::npos; },
+                                   std::chrono::seconds(30)));
+    const std::string simulated = simulator.Output().substr(0, simulator.Output().find('\n'));
+    ASSERT_TRUE(simulated.starts_with("/dev/pts/")) << simulated;
+
+    const testing::ProcessResult json = testing::RunProcess(NIMBRA_CLI_PATH, {"ports", "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json ports = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_TRUE(ports.is_array()) << json.out;
+    for (const nlohmann::json& port : ports) {
+        EXPECT_NE(port.at("path"), simulated);
+        EXPECT_TRUE(port.at("held").is_boolean());
+        EXPECT_TRUE(port.at("vendor_id").is_null() || port.at("vendor_id").is_number_unsigned());
+    }
+    EXPECT_EQ(json.err, ports.empty() ? "nimbra-cli ports: no serial ports found\n" : "");
+
+    const testing::ProcessResult text = testing::RunProcess(NIMBRA_CLI_PATH, {"ports"});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out.find(simulated), std::string::npos) << text.out;
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), static_cast<std::ptrdiff_t>(ports.size()));
+    simulator.Signal(SIGTERM);
+    EXPECT_EQ(simulator.Wait().exitCode, 0);
+}
+
+TEST(PortsCommandTest, HelpEndsWithTheExitStatusAndAMistakeIsAUsageError) {
+    const testing::ProcessResult help = testing::RunProcess(NIMBRA_CLI_PATH, {"ports", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--json"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.rfind("Exit status: 0 listed"), std::string::npos) << help.out;
+    const testing::ProcessResult mistake = testing::RunProcess(NIMBRA_CLI_PATH, {"ports", "--loud"});
+    EXPECT_EQ(mistake.exitCode, 2);
+    EXPECT_EQ(mistake.out, "");
+    EXPECT_NE(mistake.err.find("nimbra-cli ports: "), std::string::npos) << mistake.err;
 }
 
 }  // namespace
