@@ -135,8 +135,8 @@ CommandOptions NoiseCommandOptions(NoiseOptions& options) {
         "Usage: nimbra-cli noise IDLE.dat [--touch TOUCHED.dat] [OPTIONS]\n"
         "       nimbra-cli noise --port PORT [--baud RATE] [--duration S] [--frames N] [--touch-live]\n"
         "                        [--save PREFIX] [OPTIONS]\n"
-        "OPTIONS: [--frames N] [--skip N] [--csv FILE] [--png FILE] [--max-noise N] [--min-snr X]\n"
-        "         [--limits FILE [--noise-kind pp|rms] [--junit FILE]]",
+        "OPTIONS: [--frames N] [--skip N] [--skip-touched] [--csv FILE] [--png FILE] [--max-noise N]\n"
+        "         [--min-snr X] [--limits FILE [--noise-kind pp|rms] [--junit FILE]]",
         "Measures every node of the sensor array, from recorded packet files or from a device. Over the\n"
         "frames of the idle recording (nobody touching the panel) each node gets its baseline (mean), its\n"
         "noise peak-to-peak (largest minus smallest value) and its RMS noise (standard deviation). With a\n"
@@ -144,7 +144,12 @@ CommandOptions NoiseCommandOptions(NoiseOptions& options) {
         "|mean touched - baseline|, and its SNR, signal / noise peak-to-peak, also in dB (20 log10 SNR).\n"
         "An SNR without noise is shown as inf, and as n/a when there is no signal either.\n"
         "\n"
-        "The nodes under the finger are those whose signal is at least half of the largest signal.\n"
+        "The nodes under the finger are those whose signal is at least half of the largest signal; the\n"
+        "report gives their count and their median and worst (smallest) signal and SNR.\n"
+        "\n"
+        "When the device reported a finger on the panel (touch reports with points) during frames of the\n"
+        "idle recording that are used, the report and standard error warn, naming how many: that\n"
+        "finger's signal is measured as noise. --skip-touched leaves those frames out.\n"
         "\n"
         "Only frames that carry array samples count. Geometry, sample width and window come from the\n"
         "frames; frames whose geometry differs from the first frame used are counted and left out. Rows\n"
@@ -178,6 +183,10 @@ CommandOptions NoiseCommandOptions(NoiseOptions& options) {
                     });
     command.Integer("--skip", "N", "ignore the first N array frames of each recording (settling)", 0, INT_MAX,
                     [&options](int skip) { options.limits.skip = static_cast<std::uint64_t>(skip); });
+    command.Flag("--skip-touched",
+                 "leave out of the idle statistics the frames recorded while the device reported a finger "
+                 "on the panel; the frame counts say how many",
+                 options.limits.leaveOutTouched);
     command.Text("--csv", "FILE",
                  "write one line per node: row,column,baseline,noise_pp,noise_rms,signal,snr,snr_db (the "
                  "last three empty without touched frames, an n/a SNR empty too)",
