@@ -38,7 +38,8 @@ bool IsPseudoTerminal(const PortIdentity& identity, const fs::path& devices) {
         const unsigned major = ::major(*identity.device);
         if (major >= kFirstPtySlaveMajor && major <= kLastPtySlaveMajor) return true;
     }
-    const fs::path relative = identity.path.lexically_relative(devices);
+    std::error_code error;
+    const fs::path relative = identity.path.lexically_relative(fs::weakly_canonical(devices, error));
     return !relative.empty() && *relative.begin() == "pts";
 }
 
