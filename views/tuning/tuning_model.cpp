@@ -1,5 +1,6 @@
 #include "views/tuning/tuning_model.h"
 
+#include <iterator>
 #include <stdexcept>
 
 #include "tools/noise/node_noise.h"
@@ -61,32 +62,48 @@ void TuningModel::Listen(ArrayFrameTap& tap) {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         const MeasurementStep stepBefore = measurement_.Step();
-        // The frames of the first take after a seek may still be from before it: they stay out of the
-        // window that the seek starts again.
-        const bool intoNoise = !noiseRestartPending_;
         if (noiseRestartPending_) {
+            // Taken after a seek was announced, these frames may be from before it as well as after.
+            Feed(frames, false);
+            Feed(framesAroundSeek_, false);
+            framesAroundSeek_.clear();
             noiseRestartPending_ = false;
             RestartNoiseWindow(noise_.WindowFrames());
+            TakeLatestFromState();
+        } else {
+            Feed(frames, true);
         }
-        Feed(frames, intoNoise);
         measurement_.Tick(options_.now());
         framesDropped_ += dropped;
         if (!frames.empty() || dropped != 0 || measurement_.Step() != stepBefore) ++version_;
     }
 }
 
-void TuningModel::Feed(const std::vector<TappedArrayFrame>& frames, bool intoNoise) {
+void TuningModel::Feed(const std::vector<TappedArrayFrame>& frames, bool inOrder) {
     if (frames.empty()) return;
     const auto now = options_.now();
     for (const TappedArrayFrame& frame : frames) {
         ++framesTaken_;
-        if (intoNoise) noise_.Add(frame.geometry, frame.cells);
+        if (inOrder) noise_.Add(frame.geometry, frame.cells);
         if (std::optional<std::string> dropped = baseline_.Add(frame.geometry, frame.cells))
             baselineMessage_ = std::move(*dropped);
         measurement_.Add(frame.geometry, frame.cells, now);
     }
+    if (!inOrder) return;
     geometry_ = frames.back().geometry;
     raw_.assign(frames.back().cells.begin(), frames.back().cells.end());
+}
+
+void TuningModel::TakeLatestFromState() {
+    // The state holds the frame sought (or a later one): taken through a tap of its own, as the decoder
+    // would have handed it over.
+    ArrayFrameTap latest(1);
+    state_.Read([&latest](const AcquisitionData& data) { latest.Publish(data); });
+    std::vector<TappedArrayFrame> frames;
+    latest.Take(frames, std::chrono::milliseconds(0));
+    if (frames.empty()) return;
+    geometry_ = frames.front().geometry;
+    raw_ = std::move(frames.front().cells);
 }
 
 void TuningModel::SetNoiseFrames(std::size_t frames) {
@@ -106,8 +123,14 @@ void TuningModel::RestartNoise() {
         std::lock_guard lock(mutex_);
         if (!tap_) {
             RestartNoiseWindow(noise_.WindowFrames());
+            TakeLatestFromState();
             return;
         }
+        // The frames waiting now were decoded before the seek; those the thread holds are kept out of
+        // the window by the flag. Drained here, none of them can reach the new window afterwards.
+        std::vector<TappedArrayFrame> waiting;
+        framesDropped_ += tap_->Take(waiting, std::chrono::milliseconds(0));
+        std::move(waiting.begin(), waiting.end(), std::back_inserter(framesAroundSeek_));
         noiseRestartPending_ = true;
         tap = tap_;
     }

@@ -84,7 +84,8 @@ class TuningModel {
     void SetNoiseFrames(std::size_t frames);
     std::size_t NoiseFrames() const;
     // The frames before a replay seek and after it are not one stretch: the noise window starts again
-    // with the frames decoded after the seek. The baseline is kept.
+    // with the frames decoded after the seek, and the latest frame is the one the state holds (the frame
+    // sought, which the decoder did not hand over). The baseline is kept.
     void RestartNoise();
     // The mean of the next frames (at least 1) becomes the baseline.
     void CaptureBaseline(std::size_t frames);
@@ -99,7 +100,9 @@ class TuningModel {
 
   private:
     void Listen(ArrayFrameTap& tap);
-    void Feed(const std::vector<TappedArrayFrame>& frames, bool intoNoise);
+    // Frames out of order (around a seek) count for the baseline and the measurement only.
+    void Feed(const std::vector<TappedArrayFrame>& frames, bool inOrder);
+    void TakeLatestFromState();
     void FillNodes(TuningSnapshot& snapshot) const;
     void RestartNoiseWindow(std::size_t frames);  // under mutex_
 
@@ -117,8 +120,10 @@ class TuningModel {
     std::vector<std::int32_t> raw_;
     noise::SlidingNodeNoise noise_;
     std::uint64_t noiseRestarts_ = 0;
-    // Set by RestartNoise while the thread runs; the thread starts the window again at its next take.
+    // Set by RestartNoise while the thread runs; the thread starts the window again at its next take,
+    // with the frames RestartNoise found waiting.
     bool noiseRestartPending_ = false;
+    std::vector<TappedArrayFrame> framesAroundSeek_;
     noise::BaselineCapture baseline_;
     std::string baselineMessage_;
     GuidedMeasurement measurement_;

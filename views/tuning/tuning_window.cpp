@@ -91,9 +91,6 @@ void TuningWindow::BuildControls() {
     baselineFramesBox_ = FramesBox(this, "baselineFramesBox");
     baselineProgress_ = new QProgressBar(this);
     baselineProgress_->setObjectName("baselineProgress");
-    baselineProgress_->setFormat("%v of %m frames");
-    baselineProgress_->setRange(0, 1);
-    baselineProgress_->setValue(0);
     hintLabel_ = new QLabel(this);
     hintLabel_->setObjectName("hintLabel");
     hintLabel_->setWordWrap(true);
@@ -232,14 +229,29 @@ void TuningWindow::ShowLatest() {
     choiceChanged_ = false;
     ShowMap();
 
-    const bool capturing = snapshot_.baselineState == noise::BaselineCapture::State::Capturing;
-    const bool held = snapshot_.baselineState == noise::BaselineCapture::State::Held;
-    const int wanted = static_cast<int>(std::max<std::size_t>(snapshot_.baselineFramesWanted, 1));
-    baselineProgress_->setRange(0, wanted);
-    baselineProgress_->setValue(capturing || held ? static_cast<int>(snapshot_.baselineFramesTaken) : 0);
+    ShowBaselineProgress();
     if (changed) panel_->ShowProgress(snapshot_.measurement, snapshot_.report);
     SetTextIfChanged(*statusLine_,
                      QString::fromStdString(StatusLine(snapshot_, services_.protocolMode.load() != 0)));
+}
+
+void TuningWindow::ShowBaselineProgress() {
+    const int wanted = static_cast<int>(std::max<std::size_t>(snapshot_.baselineFramesWanted, 1));
+    switch (snapshot_.baselineState) {
+        case noise::BaselineCapture::State::None:
+            baselineProgress_->setFormat("no baseline");
+            baselineProgress_->setRange(0, 1);
+            baselineProgress_->setValue(0);
+            return;
+        case noise::BaselineCapture::State::Capturing:
+            baselineProgress_->setFormat("%v of %m frames");
+            break;
+        case noise::BaselineCapture::State::Held:
+            baselineProgress_->setFormat("baseline: mean of %m frames");
+            break;
+    }
+    baselineProgress_->setRange(0, wanted);
+    baselineProgress_->setValue(static_cast<int>(snapshot_.baselineFramesTaken));
 }
 
 void TuningWindow::ShowMap() {

@@ -57,6 +57,7 @@ class TuningWindow final : public QWidget, public LiveView {
     MapChoice Choice() const;
     void ShowLatest();
     void ShowMap();
+    void ShowBaselineProgress();
 
     ViewServices services_;
     TuningModel model_;

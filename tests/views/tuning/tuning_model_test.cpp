@@ -139,15 +139,21 @@ TEST_F(TuningModelTest, ASeekStartsTheNoiseWindowAgainAndKeepsTheBaseline) {
     ASSERT_TRUE(WaitForFrames(3));
     ASSERT_EQ(Snapshot().noiseFrames, 3u);
 
-    // Frames decoded just before the seek may not have been taken yet when it is announced.
+    // Frames decoded just before the seek may not have been taken yet when it is announced. The seek
+    // itself leaves its frame in the state without decoding it.
     Decode(state, NoisyFrame(WindowOf(2, 2), 3));
     Decode(state, NoisyFrame(WindowOf(2, 2), 4));
+    const Frame sought = NoisyFrame(WindowOf(2, 2), 9);
+    state.Modify([&sought](AcquisitionData& data) {
+        std::copy(sought.cells.begin(), sought.cells.end(), data.rawArray.begin());
+    });
     model->RestartNoise();
     ASSERT_TRUE(testing::WaitUntil([&] { return Snapshot().noiseRestarts == 1; }, 20s));
     ASSERT_TRUE(WaitForFrames(5));
     TuningSnapshot snapshot = Snapshot();
     EXPECT_EQ(snapshot.noiseFrames, 0u);
     EXPECT_EQ(snapshot.baselineState, noise::BaselineCapture::State::Held);
+    EXPECT_EQ(snapshot.raw, sought.cells) << "the map shows the frame sought";
 
     std::vector<Frame> afterSeek = {NoisyFrame(WindowOf(2, 2), 10), NoisyFrame(WindowOf(2, 2), 11)};
     for (const Frame& frame : afterSeek) Decode(state, frame);
