@@ -17,12 +17,6 @@ constexpr std::int32_t kFullShade = 255;
 constexpr std::int32_t kShadeEqualsValueRange = 1001 - kFullShade;
 constexpr Rgb kPaper = kWhite;
 
-// share runs from -1 to 1.
-Rgb ColourOfShare(double share) {
-    const auto shade = static_cast<std::int32_t>(std::lround(std::clamp(share, -1.0, 1.0) * kFullShade));
-    return ColoursForValue(shade, kShadeEqualsValueRange, false, false).background;
-}
-
 void Frame(RgbImage& image, int left, int top, int size, int thickness, Rgb colour) {
     image.Fill(left, top, size, thickness, colour);
     image.Fill(left, top + size - thickness, size, thickness, colour);
@@ -31,6 +25,12 @@ void Frame(RgbImage& image, int left, int top, int size, int thickness, Rgb colo
 }
 
 }  // namespace
+
+Rgb HeatMapColour(double share) {
+    if (std::isnan(share)) share = 0;
+    const auto shade = static_cast<std::int32_t>(std::lround(std::clamp(share, -1.0, 1.0) * kFullShade));
+    return ColoursForValue(shade, kShadeEqualsValueRange, false, false).background;
+}
 
 int HeatMapSquareLeft(int windowColumn) {
     return kHeatMapMargin + windowColumn * kHeatMapSquare;
@@ -68,7 +68,7 @@ RgbImage DrawHeatMap(const HeatMap& map) {
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)
             image.Fill(HeatMapSquareLeft(column), HeatMapSquareTop(row), kHeatMapSquare, kHeatMapSquare,
-                       ColourOfShare(shareOf(map.values[static_cast<std::size_t>(row * columns + column)])));
+                       HeatMapColour(shareOf(map.values[static_cast<std::size_t>(row * columns + column)])));
     for (const std::size_t node : map.marks) {
         if (node >= map.values.size()) continue;
         const int row = static_cast<int>(node) / columns;
@@ -82,7 +82,7 @@ RgbImage DrawHeatMap(const HeatMap& map) {
     for (int x = 0; x < mapWidth; ++x) {
         const double along = mapWidth > 1 ? static_cast<double>(x) / (mapWidth - 1) : 1.0;
         image.Fill(kHeatMapMargin + x, scaleTop, 1, kHeatMapScaleHeight,
-                   ColourOfShare(lowestShare + along * (1.0 - lowestShare)));
+                   HeatMapColour(lowestShare + along * (1.0 - lowestShare)));
     }
     for (int tick = 0; tick < kHeatMapTicks; ++tick) {
         const int x = kHeatMapMargin + (mapWidth - 1) * tick / (kHeatMapTicks - 1);

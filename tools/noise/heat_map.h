@@ -32,6 +32,10 @@ struct HeatMap {
     bool signedValues = false;
 };
 
+// The colour of a share of the largest magnitude, in the array view's shades: -1 full blue, 0 white, 1 full
+// red; shares beyond ±1 take the colour of their end, and one that is not a number is white.
+Rgb HeatMapColour(double share);
+
 // Top-left pixel of the square of the node at this row and column of the window.
 int HeatMapSquareLeft(int windowColumn);
 int HeatMapSquareTop(int windowRow);

@@ -41,6 +41,25 @@ struct MeasurementProgress {
     std::string problem;      // why it failed, in the user's words; empty unless Failed
 };
 
+// The figures the window sums a report up with, as medians and worst values over the nodes.
+struct MeasurementSummary {
+    std::uint64_t idleFrames = 0;
+    double medianNoisePp = 0;
+    std::int64_t worstNoisePp = 0;
+    double medianNoiseRms = 0;
+    double worstNoiseRms = 0;
+    // Only with touched frames; the signal and SNR figures only when a node is under the finger. The
+    // worst signal and SNR are the smallest; an SNR may be infinite (no noise).
+    std::optional<std::uint64_t> touchedFrames;
+    std::size_t nodesUnderFinger = 0;
+    std::optional<double> medianSignal;
+    std::optional<double> worstSignal;
+    std::optional<double> medianSnr;
+    std::optional<double> worstSnr;
+};
+
+MeasurementSummary SummaryOf(const noise::NoiseReport& report);
+
 // The measurement's steps, fed with every array frame in order and with the time; no Qt, no thread of
 // its own (the tuning window's thread drives it). A step that takes frames ends when its time is up;
 // one in which no frame arrived, or whose frames changed geometry, fails with a message. The report is
@@ -68,6 +87,8 @@ class GuidedMeasurement {
 
   private:
     void Finish();
+    void Fail(std::string problem);
+    void FailWithoutFrames(std::chrono::milliseconds stepTime);
 
     MeasurementOptions options_;
     MeasurementStep step_ = MeasurementStep::Ready;

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <QFont>
+#include <QStaticText>
 #include <QWidget>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "views/tuning/tuning_map.h"
+
+class QPainter;
 
 namespace nimbra::tuning {
 
@@ -33,7 +40,19 @@ class TuningHeatMap : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct Layout;
+    Layout LayoutNow() const;
+    void PaintCells(QPainter& painter, const Layout& layout, const MapRange& range);
+    void PaintCellTexts(QPainter& painter, const Layout& layout);
+    void PaintHeaders(QPainter& painter, const Layout& layout) const;
+    void PaintLegend(QPainter& painter, const Layout& layout, const MapRange& range) const;
+
     TuningMap map_;
+    // Kept between paints so that their storage is reused.
+    std::vector<std::string> cellTexts_;
+    std::vector<Rgb> cellColours_;
+    QFont textLayoutFont_;
+    std::unordered_map<std::string, QStaticText> textLayouts_;
 };
 
 }  // namespace nimbra::tuning

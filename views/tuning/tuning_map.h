@@ -49,6 +49,9 @@ Rgb ColourOf(double value, MapScale scale, const MapRange& range);
 // The colour of a node without a value.
 inline constexpr Rgb kNoValueColour{160, 160, 160};
 
+// Black or white, whichever reads better on this background.
+Rgb TextColourOn(Rgb background);
+
 // A value on the legend: where it sits (0 at the low end, 1 at the high end) and its text.
 struct LegendTick {
     double position = 0;
