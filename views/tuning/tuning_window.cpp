@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -94,6 +95,7 @@ void TuningWindow::BuildControls() {
     hintLabel_ = new QLabel(this);
     hintLabel_->setObjectName("hintLabel");
     hintLabel_->setWordWrap(true);
+    hintLabel_->setAlignment(Qt::AlignCenter);
     heatMap_ = new TuningHeatMap(this);
     heatMap_->setObjectName("heatMap");
     heatMap_->installEventFilter(this);
@@ -126,8 +128,11 @@ void TuningWindow::BuildControls() {
 
     auto* mapColumn = new QVBoxLayout;
     mapColumn->addLayout(baseline);
-    mapColumn->addWidget(hintLabel_);
-    mapColumn->addWidget(heatMap_, 1);
+    // What the quantity still needs takes the map's place until it has it.
+    mapArea_ = new QStackedWidget(this);
+    mapArea_->addWidget(heatMap_);
+    mapArea_->addWidget(hintLabel_);
+    mapColumn->addWidget(mapArea_, 1);
 
     auto* body = new QHBoxLayout;
     body->addLayout(mapColumn, 1);
@@ -258,7 +263,7 @@ void TuningWindow::ShowMap() {
     const MapChoice choice = Choice();
     const std::optional<std::string> hint = Unavailable(choice.quantity, snapshot_);
     SetTextIfChanged(*hintLabel_, hint ? QString::fromStdString(*hint) : QString());
-    hintLabel_->setVisible(hint.has_value());
+    mapArea_->setCurrentWidget(hint ? static_cast<QWidget*>(hintLabel_) : heatMap_);
     TuningMap map = BuildMap(choice, snapshot_);
     map.framed = framed_;
     if (!SameMap(map, heatMap_->Shown())) heatMap_->Show(std::move(map));

@@ -13,6 +13,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QStackedWidget;
 class QTimer;
 
 namespace nimbra::tuning {
@@ -75,6 +76,7 @@ class TuningWindow final : public QWidget, public LiveView {
     QPushButton* baselineButton_ = nullptr;
     QSpinBox* baselineFramesBox_ = nullptr;
     QProgressBar* baselineProgress_ = nullptr;
+    QStackedWidget* mapArea_ = nullptr;
     QLabel* hintLabel_ = nullptr;
     TuningHeatMap* heatMap_ = nullptr;
     MeasurementPanel* panel_ = nullptr;
