@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/frameless_window.h"
 #include "views/tuning/measurement_panel.h"
@@ -28,6 +29,10 @@ constexpr std::string_view kBaselineFramesKey = "BaselineFrames";
 constexpr std::string_view kNoiseKindKey = "NoiseKind";
 constexpr std::string_view kSnrUnitKey = "SnrUnit";
 constexpr std::size_t kLongestKey = 32;
+// The map changes with every frame; at most 20 paints a second (fewer on a slower screen) show that as
+// well as more would, at a fraction of the cost.
+constexpr int kMapIntervalMs = 50;
+constexpr qint64 kTextsIntervalMs = 250;
 
 int FramesSetting(const SettingsFile& settings, std::string_view key, int fallback) {
     const int frames = settings.GetInt(kTuningSection, key, fallback);
@@ -144,7 +149,7 @@ void TuningWindow::BuildControls() {
     window->addWidget(statusLine_);
 
     screenTick_ = new QTimer(this);
-    screenTick_->setInterval(ScreenTickMs(*this));
+    screenTick_->setInterval(std::max(ScreenTickMs(*this), kMapIntervalMs));
     connect(screenTick_, &QTimer::timeout, this, &TuningWindow::ShowLatest);
 }
 
@@ -229,13 +234,26 @@ void TuningWindow::ReplaySought(const CellExtremes& extremes) {
 }
 
 void TuningWindow::ShowLatest() {
-    const bool changed = model_.TakeSnapshot(snapshot_);
-    if (!changed && !choiceChanged_) return;
+    const bool choiceChanged = choiceChanged_;
     choiceChanged_ = false;
-    ShowMap();
-
+    if (model_.TakeSnapshot(snapshot_) || choiceChanged) {
+        ShowMap();
+        textsDue_ = true;
+    }
+    if (!textsDue_) return;
+    // Figures are read, not watched: a few times a second, but at once when a choice or a step changed.
+    const bool stepChanged = snapshot_.baselineState != textsBaselineState_ ||
+                             snapshot_.measurement.step != textsMeasurementStep_ ||
+                             snapshot_.report != textsReport_;
+    if (!choiceChanged && !stepChanged && textsClock_.isValid() && textsClock_.elapsed() < kTextsIntervalMs)
+        return;
+    textsDue_ = false;
+    textsClock_.start();
+    textsBaselineState_ = snapshot_.baselineState;
+    textsMeasurementStep_ = snapshot_.measurement.step;
+    textsReport_ = snapshot_.report;
     ShowBaselineProgress();
-    if (changed) panel_->ShowProgress(snapshot_.measurement, snapshot_.report);
+    panel_->ShowProgress(snapshot_.measurement, snapshot_.report);
     SetTextIfChanged(*statusLine_,
                      QString::fromStdString(StatusLine(snapshot_, services_.protocolMode.load() != 0)));
 }

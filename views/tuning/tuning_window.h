@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <cstdint>
 #include <vector>
@@ -66,6 +67,12 @@ class TuningWindow final : public QWidget, public LiveView {
     std::vector<std::size_t> framed_;
     bool running_ = false;
     bool choiceChanged_ = true;
+    // The figures beside the map (status, baseline bar, measurement) as last shown.
+    bool textsDue_ = false;
+    QElapsedTimer textsClock_;
+    noise::BaselineCapture::State textsBaselineState_ = noise::BaselineCapture::State::None;
+    MeasurementStep textsMeasurementStep_ = MeasurementStep::Ready;
+    std::shared_ptr<const noise::NoiseReport> textsReport_;
     std::uint64_t paints_ = 0;
 
     QComboBox* quantityList_ = nullptr;
