@@ -140,6 +140,18 @@ TuningMap BuildMap(const MapChoice& choice, const TuningSnapshot& snapshot) {
     return {};
 }
 
+void FrameReportNodes(TuningMap& map, const std::vector<std::size_t>& nodes,
+                      const noise::NoiseReport* report) {
+    map.framed.clear();
+    if (report == nullptr) return;
+    const ArrayGeometry& window = report->geometry;
+    if (map.rows != window.arrayWindowRows || map.columns != window.arrayWindowColumns ||
+        map.firstRow != window.arrayRowOffset || map.firstColumn != window.arrayColumnOffset)
+        return;
+    for (const std::size_t node : nodes)
+        if (node < map.values.size()) map.framed.push_back(node);
+}
+
 bool SameMap(const TuningMap& a, const TuningMap& b) {
     return a.rows == b.rows && a.columns == b.columns && a.firstRow == b.firstRow &&
            a.firstColumn == b.firstColumn && a.scale == b.scale && a.decimals == b.decimals &&

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/noise/node_limits.h"
 #include "views/tuning/tuning_map.h"
@@ -34,6 +35,11 @@ std::optional<std::string> Unavailable(Quantity quantity, const TuningSnapshot& 
 // The map of the chosen quantity over the latest frame's window; a map without cells when it is
 // unavailable. Signal and SNR are the guided measurement's report, over the report's window.
 TuningMap BuildMap(const MapChoice& choice, const TuningSnapshot& snapshot);
+
+// Frames the nodes (those of the report that failed a limit, as indices over the report's window) on the
+// map when it covers the report's window; a map of another window frames none.
+void FrameReportNodes(TuningMap& map, const std::vector<std::size_t>& nodes,
+                      const noise::NoiseReport* report);
 
 // Whether two maps would paint the same, so that a map that did not change is not painted again.
 bool SameMap(const TuningMap& a, const TuningMap& b);

@@ -283,7 +283,7 @@ void TuningWindow::ShowMap() {
     SetTextIfChanged(*hintLabel_, hint ? QString::fromStdString(*hint) : QString());
     mapArea_->setCurrentWidget(hint ? static_cast<QWidget*>(hintLabel_) : heatMap_);
     TuningMap map = BuildMap(choice, snapshot_);
-    map.framed = framed_;
+    FrameReportNodes(map, framed_, snapshot_.report.get());
     if (!SameMap(map, heatMap_->Shown())) heatMap_->Show(std::move(map));
 }
 

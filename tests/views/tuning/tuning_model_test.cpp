@@ -202,6 +202,35 @@ TEST_F(TuningModelTest, BaselineIsTheMeanOfTheNextFramesAndDeltaIsCentredOnIt) {
     EXPECT_TRUE(BuildMap({.quantity = Quantity::Delta}, snapshot).values.empty());
 }
 
+TEST(FrameReportNodesTest, FramesOnlyMapsOfTheReportsWindowAndOnlyTheirNodes) {
+    noise::NoiseReport report;
+    report.geometry = WindowOf(3, 2, 1, 2);
+    TuningMap map;
+    map.rows = 2;
+    map.columns = 3;
+    map.firstRow = 2;
+    map.firstColumn = 1;
+    map.values.resize(6);
+    FrameReportNodes(map, {0, 5, 6}, &report);
+    EXPECT_EQ(map.framed, (std::vector<std::size_t>{0, 5})) << "a node beyond the map is never framed";
+
+    struct Case {
+        const char* change;
+        void (*apply)(TuningMap&);
+    };
+    for (const Case& otherWindow : {Case{"rows", [](TuningMap& m) { m.rows = 3; }},
+                                    Case{"columns", [](TuningMap& m) { m.columns = 2; }},
+                                    Case{"first row", [](TuningMap& m) { m.firstRow = 0; }},
+                                    Case{"first column", [](TuningMap& m) { m.firstColumn = 0; }}}) {
+        TuningMap other = map;
+        otherWindow.apply(other);
+        FrameReportNodes(other, {0}, &report);
+        EXPECT_TRUE(other.framed.empty()) << otherWindow.change;
+    }
+    FrameReportNodes(map, {0}, nullptr);
+    EXPECT_TRUE(map.framed.empty()) << "no report, nothing framed";
+}
+
 // A clock that, while closed, holds every thread but the test's that reads it: the model's thread then
 // waits, holding what it took, while the test decodes frames.
 class GatedClock {

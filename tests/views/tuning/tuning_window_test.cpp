@@ -1,6 +1,7 @@
 #include "views/tuning/tuning_window.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -178,6 +179,15 @@ class TuningWindowTest : public QObject {
     void theMainWindowsTuneBoxAndItsCommandLineOpenTheTuningWindow() {
         testing::SimulatedMainWindow main(*bench_, ViewKind::Tuning, MakeTuningView);
         QVERIFY(main.Run());
+        // The TUNE box sits under ARRAY inside the Dialog group's frame, clear of both.
+        auto* tune = main.window.findChild<QCheckBox*>("tuneBox");
+        const QRect array = main.window.findChild<QCheckBox*>("arrayBox")->geometry();
+        QRect dialogGroup;
+        for (const QGroupBox* group : main.window.findChildren<QGroupBox*>())
+            if (group->title() == " Dialog ") dialogGroup = group->geometry();
+        QVERIFY(dialogGroup.contains(tune->geometry().adjusted(0, 0, 0, 1)));
+        QVERIFY(tune->geometry().top() > array.bottom());
+        QCOMPARE(tune->geometry().left(), array.left());
         main.ClickBox("tuneBox");
         auto* view = main.window.findChild<TuningWindow*>("tuningView");
         QVERIFY(view != nullptr);
