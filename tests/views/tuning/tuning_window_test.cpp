@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 #include "link/frame_decoder.h"
@@ -130,6 +132,50 @@ class TuningWindowTest : public QObject {
         QVERIFY2(Blue(pixels.pixelColor(legend.left() + 1, middle)), "the legend starts at full blue");
         QVERIFY2(Red(pixels.pixelColor(legend.right() - 1, middle)), "the legend ends at full red");
         QVERIFY(NearWhite(pixels.pixelColor(legend.center().x(), middle)));
+    }
+
+    // Decodes frames, every other one 4 counts up at every node, until the condition holds.
+    bool DecodeUntil(const std::vector<std::int32_t>& cells, const std::function<bool()>& condition) {
+        for (int frame = 0; frame < 1000; ++frame) {
+            if (condition()) return true;
+            std::vector<std::int32_t> noisy = cells;
+            if (frame % 2 == 1)
+                for (std::int32_t& cell : noisy) cell += 4;
+            Decode(noisy);
+            QTest::qWait(10);
+        }
+        return condition();
+    }
+
+    void theGuidedMeasurementGivesTheSignalAndSnrMaps() {
+        Open();
+        Find<QComboBox>("quantityList")->setCurrentIndex(static_cast<int>(Quantity::Snr));
+        auto* hint = Find<QLabel>("hintLabel");
+        QTRY_VERIFY(hint->isVisible());
+        QVERIFY2(hint->text().contains("guided measurement"), qPrintable(hint->text()));
+
+        Find<QSpinBox>("handsOffSeconds")->setValue(1);
+        Find<QSpinBox>("touchSeconds")->setValue(1);
+        QTest::mouseClick(Find<QPushButton>("start"), Qt::LeftButton);
+        auto* fingerIsOn = Find<QPushButton>("fingerIsOn");
+        QVERIFY(DecodeUntil(Idle(), [&] { return fingerIsOn->isEnabled(); }));
+        QTest::mouseClick(fingerIsOn, Qt::LeftButton);
+        std::vector<std::int32_t> touched = Idle();
+        const int finger = kFingerRow * kColumns + kFingerColumn;
+        touched[finger] += 500;
+        QVERIFY(
+            DecodeUntil(touched, [&] { return view_->Shown().report && view_->Shown().report->touched; }));
+
+        TuningHeatMap& map = view_->HeatMap();
+        QTRY_VERIFY(!hint->isVisible());
+        QTRY_COMPARE(map.Shown().values.size(), touched.size());
+        QVERIFY(map.Shown().caption.find("SNR") != std::string::npos);
+        QVERIFY(map.Shown().values[finger].has_value());
+        // Signal 500 ± 2 (the halves of noisy frames need not match) over a noise of 4 counts.
+        QVERIFY(std::abs(*map.Shown().values[finger] - 20 * std::log10(500.0 / 4)) < 0.05);
+        Find<QComboBox>("quantityList")->setCurrentIndex(static_cast<int>(Quantity::Signal));
+        QTRY_VERIFY(map.Shown().caption.find("signal") != std::string::npos);
+        QVERIFY(std::abs(*map.Shown().values[finger] - 500.0) <= 2);
     }
 
     void theChoicesAreKeptInTheSettings() {
