@@ -24,7 +24,7 @@ programs=(tests/device/nimbra_device_tests tests/link/nimbra_link_thread_tests
           tests/views/graph/nimbra_chart_core_tests tests/views/graph/nimbra_line_chart_tests
           tests/views/graph/nimbra_graph_core_tests tests/views/graph/nimbra_graph_window_tests
           tests/tools/nimbra_noise_live_tests tests/tools/nimbra_output_file_tests tests/app/nimbra_program_tests
-          tests/tools/nimbra_cli_command_tests)
+          tests/tools/nimbra_cli_command_tests tests/tools/nimbra_panel_limits_tests)
 programs_given=("${@:3}")
 [ ${#programs_given[@]} -gt 0 ] && programs=("${programs_given[@]}")
 failed=0

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,29 @@ TEST(RawArrayModel, AChosenNoiseSpansTwiceItsAmplitude) {
         EXPECT_EQ(highest, model.Baseline() + noise) << "width " << sampleWidth << ", noise " << noise;
     }
     EXPECT_EQ(RawArrayModel(4, 3, 1, 5, 1000).NoiseAmplitude(), MaxNoiseAmplitude(1));
+}
+
+// A panel with one faulty node: that node spans its own noise, and every other node reads exactly what
+// the same panel without the faulty node reads, so a check can fail on that node alone.
+TEST(RawArrayModel, ANoisyNodeSpansItsOwnNoiseAndLeavesTheOthersAsTheyWere) {
+    for (const auto& [sampleWidth, noisy] : std::vector<std::pair<int, int>>{{2, 60}, {2, 0}, {1, 20}}) {
+        SCOPED_TRACE("width " + std::to_string(sampleWidth) + ", noisy node " + std::to_string(noisy));
+        RawArrayModel plain(4, 3, sampleWidth, 9, 2);
+        RawArrayModel faulty(4, 3, sampleWidth, 9, 2, NoisyNode{.row = 1, .column = 2, .amplitude = noisy});
+        constexpr std::size_t kNoisy = 1 * 4 + 2;
+        std::int32_t lowest = INT32_MAX;
+        std::int32_t highest = INT32_MIN;
+        for (int frame = 0; frame < 400; ++frame) {
+            std::vector<std::int32_t> expected = plain.Render({});
+            const std::vector<std::int32_t>& samples = faulty.Render({});
+            lowest = std::min(lowest, samples[kNoisy]);
+            highest = std::max(highest, samples[kNoisy]);
+            expected[kNoisy] = samples[kNoisy];
+            ASSERT_EQ(samples, expected) << "frame " << frame;
+        }
+        EXPECT_EQ(lowest, faulty.Baseline() - noisy);
+        EXPECT_EQ(highest, faulty.Baseline() + noisy);
+    }
 }
 
 TEST(FingersAt, FollowTheScriptRestOnOneSpotOrStayAway) {

@@ -23,7 +23,9 @@ namespace nimbra::cli {
 namespace {
 
 std::optional<sim::SimulatorOptions> Parse(std::vector<std::string_view> arguments) {
-    return ParseSimArguments(arguments);
+    const auto parsed = ParseSimArguments(arguments);
+    if (const auto* options = std::get_if<sim::SimulatorOptions>(&parsed)) return *options;
+    return std::nullopt;
 }
 
 TEST(ParseSimArguments, TakesEveryOption) {
@@ -56,6 +58,16 @@ TEST(ParseSimArguments, TakesANoiseLevelAndARestingFingerOrNone) {
     ASSERT_TRUE(options);
     EXPECT_EQ(options->fingers, sim::FingerPlay::None);
     EXPECT_EQ(Parse({})->fingers, sim::FingerPlay::Script);
+}
+
+TEST(ParseSimArguments, TakesANoisyNodeByRowColumnAndNoise) {
+    const auto options = Parse({"--columns", "4", "--rows", "3", "--noisy-node", "2,3,40"});
+    ASSERT_TRUE(options);
+    ASSERT_TRUE(options->noisyNode);
+    EXPECT_EQ(options->noisyNode->row, 2);
+    EXPECT_EQ(options->noisyNode->column, 3);
+    EXPECT_EQ(options->noisyNode->amplitude, 40);
+    EXPECT_FALSE(Parse({})->noisyNode);
 }
 
 TEST(ParseSimArguments, WithoutOptionsGivesTheDefaultDevice) {
@@ -96,6 +108,18 @@ TEST(ParseSimArguments, RefusesWhatItCannotUse) {
         {"--finger", "10,20@-1"},
         {"--finger", "10,20@1e300"},
         {"--finger", "10,20@1s"},
+        {"--noisy-node", "1,2"},
+        {"--noisy-node", "1,2,"},
+        {"--noisy-node", "1,2,3,"},
+        {"--noisy-node", "1,2,3,4"},
+        {"--noisy-node", "1;2;3"},
+        {"--noisy-node", "a,2,3"},
+        {"--noisy-node", "-1,2,3"},
+        {"--noisy-node", "1,-2,3"},
+        {"--noisy-node", "1,2,-3"},
+        {"--noisy-node", "13,0,5"},
+        {"--columns", "4", "--noisy-node", "0,4,5"},
+        {"--width", "1", "--noisy-node", "0,0,120"},
     };
     for (const auto& arguments : cases) EXPECT_FALSE(Parse(arguments)) << arguments.front();
 }

@@ -177,5 +177,95 @@ TEST_F(CompareCommandTest, UnusableInputIsRefusedWithItsReason) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 4);
 }
 
+// before -> after: (0, 2) grows from 2 to 6 peak-to-peak (+4, +200 %) and from 1 to 3 RMS, (1, 1) from
+// nothing to 2 (1 RMS), the others stay.
+TEST_F(CompareCommandTest, MaxIncreaseFailsTheNodesWhoseNoiseGrewMoreThanAllowed) {
+    struct Case {
+        std::string a;
+        std::string b;
+        std::vector<std::string> options;
+        int exitCode;
+        std::string verdict;  // the end of standard output
+    };
+    const std::vector<Case> cases = {
+        {before,
+         after,
+         {"--max-increase", "4"},
+         0,
+         "PASS: no node's peak-to-peak noise grew by more than 4\n"},
+        {before,
+         after,
+         {"--max-increase", "3"},
+         1,
+         "FAIL: the peak-to-peak noise of 1 of 4 nodes grew by more than 3:\n"
+         "  row 0 column 2: A 2, B 6, +4 (+200.0 %)\n"},
+        {before,
+         after,
+         {"--max-increase", "1.5"},
+         1,
+         "FAIL: the peak-to-peak noise of 2 of 4 nodes grew by more than 1.5:\n"
+         "  row 0 column 2: A 2, B 6, +4 (+200.0 %)\n  row 1 column 1: A 0, B 2, +2 (new)\n"},
+        // A node quiet in A fails any percentage; an increase equal to the allowance passes.
+        {before,
+         after,
+         {"--max-increase", "200%"},
+         1,
+         "FAIL: the peak-to-peak noise of 1 of 4 nodes grew by more than 200 % of A's:\n"
+         "  row 1 column 1: A 0, B 2, +2 (new)\n"},
+        {before, after, {"--max-increase", "199.9%"}, 1, "FAIL: the peak-to-peak noise of 2 of 4 nodes"},
+        {before,
+         after,
+         {"--max-increase", "1.5", "--noise-kind", "rms"},
+         1,
+         "FAIL: the RMS noise of 1 of 4 nodes grew by more than 1.5:\n"
+         "  row 0 column 2: A 1.000, B 3.000, +2.000 (+200.0 %)\n"},
+        {before, after, {"--max-increase", "2", "--noise-kind", "rms"}, 0, "PASS: no node's RMS noise"},
+        // Quiet in both, or quieter: no growth.
+        {before,
+         before,
+         {"--max-increase", "0%"},
+         0,
+         "PASS: no node's peak-to-peak noise grew by more than 0 % of A's\n"},
+        {after, before, {"--max-increase", "0"}, 0, "PASS"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {c.a, c.b};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const CommandResult result = RunCommand(cli::RunCompare, arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_NE(result.out.find(c.verdict), std::string::npos) << result.out;
+        EXPECT_TRUE(result.out.ends_with("\n")) << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_EQ(RunCommand(cli::RunCompare, {before, after}).out.find("PASS"), std::string::npos)
+        << "no verdict unless asked";
+}
+
+TEST_F(CompareCommandTest, AMaxIncreaseThatIsNotACountOrAPercentageIsUnusable) {
+    for (const std::string value :
+         {"", "%", "abc", "-1", "-5%", "5%%", "5 %", "20p", "nan", "inf", "1e400", "0x10"}) {
+        SCOPED_TRACE("'" + value + "'");
+        const CommandResult result = RunCommand(cli::RunCompare, {before, after, "--max-increase", value});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(
+            result.err.find("--max-increase takes counts of noise (5) or a percentage of A's noise (20%), "
+                            "not '" +
+                            value + "'"),
+            std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    CommandResult result = RunCommand(cli::RunCompare, {before, after, "--max-increase"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("--max-increase needs a value"), std::string::npos) << result.err;
+    result = RunCommand(cli::RunCompare, {before, after, "--noise-kind", "rms"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("it needs --max-increase"), std::string::npos) << result.err;
+    result = RunCommand(cli::RunCompare, {before, after, "--max-increase", "3", "--noise-kind", "p2p"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("--noise-kind takes pp or rms, not 'p2p'"), std::string::npos) << result.err;
+}
+
 }  // namespace
 }  // namespace nimbra

@@ -2,56 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QString>
-#include <QXmlStreamReader>
-#include <map>
 #include <string>
-#include <vector>
+
+#include "tests/tools/parsed_junit.h"
 
 namespace nimbra::noise {
 namespace {
 
-struct ParsedCase {
-    std::string name;
-    std::string outcome;  // "passed", "failure", "skipped" or "error"
-    std::string message;
-    std::string text;
-};
-
-struct ParsedSuite {
-    std::map<std::string, std::string> attributes;
-    std::vector<ParsedCase> cases;
-    std::string error;  // from the XML parser
-};
-
-std::string Attribute(const QXmlStreamReader& reader, const char* name) {
-    return reader.attributes().value(QString::fromLatin1(name)).toString().toStdString();
-}
-
-// Reads the report back with a real XML parser, as a CI server would.
-ParsedSuite ParsedBack(const std::string& xml) {
-    ParsedSuite suite;
-    QXmlStreamReader reader(QByteArray::fromStdString(xml));
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement) continue;
-        const QString element = reader.name().toString();
-        if (element == "testsuite") {
-            for (const char* name : {"name", "tests", "failures", "errors", "skipped"}) {
-                suite.attributes[name] = Attribute(reader, name);
-            }
-        } else if (element == "testcase") {
-            suite.cases.push_back({Attribute(reader, "name"), "passed", {}, {}});
-        } else if (!suite.cases.empty() &&
-                   (element == "failure" || element == "skipped" || element == "error")) {
-            ParsedCase& current = suite.cases.back();
-            current.outcome = element.toStdString();
-            current.message = Attribute(reader, "message");
-            current.text = reader.readElementText().toStdString();
-        }
-    }
-    if (reader.hasError()) suite.error = reader.errorString().toStdString();
-    return suite;
-}
+using testing::ParsedJUnit;
+using testing::ParsedSuite;
 
 LimitsVerdict VerdictWithOneNoisyNode() {
     LimitsVerdict verdict;
@@ -66,7 +25,7 @@ LimitsVerdict VerdictWithOneNoisyNode() {
 }
 
 TEST(JUnitReportTest, OneCasePerQuantityAndTheFailureNamesTheNode) {
-    const ParsedSuite suite = ParsedBack(JUnitReport(VerdictWithOneNoisyNode(), "panel 7"));
+    const ParsedSuite suite = ParsedJUnit(JUnitReport(VerdictWithOneNoisyNode(), "panel 7"));
     ASSERT_TRUE(suite.error.empty()) << suite.error;
     EXPECT_EQ(suite.attributes.at("name"), "panel 7");
     EXPECT_EQ(suite.attributes.at("tests"), "3");
@@ -87,7 +46,7 @@ TEST(JUnitReportTest, OneCasePerQuantityAndTheFailureNamesTheNode) {
 TEST(JUnitReportTest, AnUnusableCheckIsAnErrorAndHostileTextStaysWellFormed) {
     LimitsVerdict verdict;
     verdict.unusable = "limits <for> \"2 & 3\" 'x'\x01 end";
-    const ParsedSuite suite = ParsedBack(JUnitReport(verdict, "a&b<c>\"d'\x1b"));
+    const ParsedSuite suite = ParsedJUnit(JUnitReport(verdict, "a&b<c>\"d'\x1b"));
     ASSERT_TRUE(suite.error.empty()) << suite.error;
     EXPECT_EQ(suite.attributes.at("name"), "a&b<c>\"d'?");
     EXPECT_EQ(suite.attributes.at("errors"), "1");

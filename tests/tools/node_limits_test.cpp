@@ -291,6 +291,19 @@ TEST(DerivedLimitsTest, DerivedLimitsWrittenReadBackTheSame) {
     EXPECT_EQ(parsed.limits->matrices, limits.matrices);
 }
 
+// A node without noise under the finger has an infinite SNR: no mean to derive a limit from, and a
+// limit written as "nan" would make the file unreadable.
+TEST(DerivedLimitsTest, ANodeWithAnInfiniteValueOnAnyPanelGetsNoLimitAndTheFileReadsBack) {
+    std::vector<NodeMeasurement> good{GoodPanel(-1), GoodPanel(0), GoodPanel(1)};
+    (*good[1].snr)[4] = std::numeric_limits<double>::infinity();
+    const NodeLimits limits = *DeriveLimits(good, 3, 2).limits;
+    EXPECT_FALSE((*limits.Of(LimitQuantity::SnrMin))[4]);
+    EXPECT_DOUBLE_EQ(*(*limits.Of(LimitQuantity::SnrMin))[3], 37.0);
+    const LimitsOrError parsed = ParseLimits(FormatLimits(limits));
+    ASSERT_TRUE(parsed.limits) << parsed.error;
+    EXPECT_EQ(parsed.limits->matrices, limits.matrices);
+}
+
 TEST(DerivedLimitsTest, PanelsOfAnotherGeometryOrNoneAreRefused) {
     NodeMeasurement other = GoodPanel(0);
     other.rows = 3;

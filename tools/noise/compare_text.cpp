@@ -9,9 +9,7 @@
 
 namespace nimbra::noise {
 
-namespace {
-
-std::string Percent(const std::optional<double>& percent, const char* format) {
+std::string PercentText(const std::optional<double>& percent, const char* format) {
     if (!percent) return "n/a";
     if (std::isinf(*percent)) return "new";
     char text[64];
@@ -19,10 +17,12 @@ std::string Percent(const std::optional<double>& percent, const char* format) {
     return text;
 }
 
+namespace {
+
 void AppendMedianChange(std::string& text, const char* name, const char* format, double a, double b) {
     AppendFormatted(text, "median noise %s: ", name);
     AppendFormatted(text, format, a, b, b - a);
-    AppendFormatted(text, " (%s)\n", Percent(ChangePercent(a, b), "%+.1f %%").c_str());
+    AppendFormatted(text, " (%s)\n", PercentText(ChangePercent(a, b), "%+.1f %%").c_str());
 }
 
 }  // namespace
@@ -51,8 +51,9 @@ std::string CompareTable(const CompareReport& report) {
         AppendFormatted(text, "  %3d %6d %5lld %5lld %+9lld %6s %10.3f %10.3f %+10.3f %6s\n", node.row,
                         node.column, static_cast<long long>(node.noisePpA),
                         static_cast<long long>(node.noisePpB), static_cast<long long>(node.noisePpChange),
-                        Percent(node.noisePpChangePercent, "%+.0f").c_str(), node.noiseRmsA, node.noiseRmsB,
-                        node.noiseRmsChange, Percent(node.noiseRmsChangePercent, "%+.0f").c_str());
+                        PercentText(node.noisePpChangePercent, "%+.0f").c_str(), node.noiseRmsA,
+                        node.noiseRmsB, node.noiseRmsChange,
+                        PercentText(node.noiseRmsChangePercent, "%+.0f").c_str());
     }
     return text;
 }
@@ -65,8 +66,9 @@ std::string CompareCsv(const CompareReport& report) {
         AppendFormatted(text, "%d,%d,%.3f,%.3f,%lld,%lld,%lld,%s,%.3f,%.3f,%.3f,%s\n", node.row, node.column,
                         node.baselineA, node.baselineB, static_cast<long long>(node.noisePpA),
                         static_cast<long long>(node.noisePpB), static_cast<long long>(node.noisePpChange),
-                        Percent(node.noisePpChangePercent, "%.2f").c_str(), node.noiseRmsA, node.noiseRmsB,
-                        node.noiseRmsChange, Percent(node.noiseRmsChangePercent, "%.2f").c_str());
+                        PercentText(node.noisePpChangePercent, "%.2f").c_str(), node.noiseRmsA,
+                        node.noiseRmsB, node.noiseRmsChange,
+                        PercentText(node.noiseRmsChangePercent, "%.2f").c_str());
     return text;
 }
 

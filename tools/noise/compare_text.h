@@ -1,10 +1,15 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tools/noise/compare_report.h"
 
 namespace nimbra::noise {
+
+// A change in % through format (printf, one double): "n/a" when there is none (A and B both 0), "new"
+// when it is infinite (quiet in A only).
+std::string PercentText(const std::optional<double>& percent, const char* format);
 
 // For the terminal: frame counts of both recordings, geometry, the medians of A and B and their change,
 // and the nodes whose noise grew most.

@@ -421,8 +421,10 @@ LimitsOrError DeriveLimits(std::span<const NodeMeasurement> panels, double k, do
             bool everyValue = true;
             for (const NodeMeasurement& panel : panels) {
                 const auto& value = (*panel.Of(quantity))[node];
-                everyValue = everyValue && value.has_value();
-                if (value) sum += *value;
+                // An infinite SNR (a node without noise) has no mean or spread to bound it by.
+                const bool finite = value.has_value() && std::isfinite(*value);
+                everyValue = everyValue && finite;
+                if (finite) sum += *value;
             }
             if (!everyValue) continue;
             const double mean = sum / static_cast<double>(panels.size());

@@ -111,7 +111,7 @@ LimitsVerdict CheckLimits(const NodeLimits& limits, const NodeMeasurement& measu
 // Limits from measurements of known-good panels of one geometry: per node the mean across panels, minus
 // (minimums) or plus (maximums) the larger of k standard deviations and floor, so a node that did not
 // vary across the panels still gets room. Signal and SNR minimums stop at 0. A quantity is derived
-// when every panel measured it, a node when every panel has a value for it.
+// when every panel measured it, a node when every panel has a finite value for it.
 LimitsOrError DeriveLimits(std::span<const NodeMeasurement> panels, double k, double floor);
 
 }  // namespace nimbra::noise

@@ -18,7 +18,8 @@ std::string_view CommandName(std::string_view command) {
 }  // namespace
 
 BridgeResponder::BridgeResponder(const SimulatorOptions& options)
-    : array_(options.columns, options.rows, options.sampleWidth, options.seed, options.noiseAmplitude),
+    : array_(options.columns, options.rows, options.sampleWidth, options.seed, options.noiseAmplitude,
+             options.noisyNode),
       options_(options) {}
 
 std::string BridgeResponder::ReplyTo(std::string_view command, std::chrono::nanoseconds scriptTime) {

@@ -25,18 +25,23 @@ int MaxNoiseAmplitude(int sampleWidth) {
     return sampleWidth == 1 ? INT8_MAX - kBaseline8 : INT16_MAX - kBaseline16;
 }
 
-RawArrayModel::RawArrayModel(int columns, int rows, int sampleWidth, std::uint32_t seed, int noiseAmplitude)
+RawArrayModel::RawArrayModel(int columns, int rows, int sampleWidth, std::uint32_t seed, int noiseAmplitude,
+                             std::optional<NoisyNode> noisyNode)
     : columns_(columns),
       rows_(rows),
       baseline_(sampleWidth == 1 ? kBaseline8 : kBaseline16),
       noiseAmplitude_(noiseAmplitude >= 0 ? std::min(noiseAmplitude, MaxNoiseAmplitude(sampleWidth))
                       : sampleWidth == 1  ? 3
                                           : 12),
+      noisyNode_(noisyNode),
       fingerPeak_(sampleWidth == 1 ? 100 : 1500),
       lowest_(sampleWidth == 1 ? INT8_MIN : INT16_MIN),
       highest_(sampleWidth == 1 ? INT8_MAX : INT16_MAX),
       noise_(seed),
-      samples_(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {}
+      samples_(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {
+    if (noisyNode_)
+        noisyNode_->amplitude = std::clamp(noisyNode_->amplitude, 0, MaxNoiseAmplitude(sampleWidth));
+}
 
 int RawArrayModel::CellIndexUnder(const TouchPoint& touch) const {
     const int column = std::clamp(touch.x * columns_ / kPanelWidth, 0, columns_ - 1);
@@ -45,10 +50,12 @@ int RawArrayModel::CellIndexUnder(const TouchPoint& touch) const {
 }
 
 const std::vector<std::int32_t>& RawArrayModel::Render(std::span<const TouchPoint> touches) {
-    const auto noiseSpan = static_cast<std::uint32_t>(2 * noiseAmplitude_ + 1);
     for (int row = 0; row < rows_; ++row) {
         for (int column = 0; column < columns_; ++column) {
-            double value = baseline_ + static_cast<int>(noise_() % noiseSpan) - noiseAmplitude_;
+            const bool noisy = noisyNode_ && noisyNode_->row == row && noisyNode_->column == column;
+            const int amplitude = noisy ? noisyNode_->amplitude : noiseAmplitude_;
+            const auto noiseSpan = static_cast<std::uint32_t>(2 * amplitude + 1);
+            double value = baseline_ + static_cast<int>(noise_() % noiseSpan) - amplitude;
             for (const TouchPoint& touch : touches) {
                 const double dx = column - CellsAcross(touch.x, kPanelWidth, columns_);
                 const double dy = row - CellsAcross(touch.y, kPanelHeight, rows_);

@@ -24,6 +24,17 @@ std::string OptionsProblem(const SimulatorOptions& options) {
         return "the noise must be at most " + std::to_string(MaxNoiseAmplitude(options.sampleWidth)) +
                " at this sample width";
     }
+    if (options.noisyNode) {
+        const NoisyNode& node = *options.noisyNode;
+        if (node.row < 0 || node.row >= options.rows || node.column < 0 || node.column >= options.columns) {
+            return "the noisy node must lie in the array: row 0 to " + std::to_string(options.rows - 1) +
+                   ", column 0 to " + std::to_string(options.columns - 1);
+        }
+        if (node.amplitude < 0 || node.amplitude > MaxNoiseAmplitude(options.sampleWidth)) {
+            return "the noisy node's noise must be 0 to " +
+                   std::to_string(MaxNoiseAmplitude(options.sampleWidth)) + " at this sample width";
+        }
+    }
     if (options.fingers == FingerPlay::Fixed &&
         (options.fixedFinger.x < 0 || options.fixedFinger.x >= kPanelWidth || options.fixedFinger.y < 0 ||
          options.fixedFinger.y >= kPanelHeight)) {

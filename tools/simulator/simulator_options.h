@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "link/acquisition_state.h"
+#include "tools/simulator/raw_array_model.h"
 
 namespace nimbra::sim {
 
@@ -30,6 +32,8 @@ struct SimulatorOptions {
     // The sensor noise: every sample is the baseline plus a whole number drawn evenly from
     // -noise … +noise. Below 0: the sample width's own (3 for 8-bit samples, 12 for 16-bit).
     int noiseAmplitude = -1;
+    // A node whose noise differs from the rest of the panel's.
+    std::optional<NoisyNode> noisyNode{};
     FingerPlay fingers = FingerPlay::Script;
     TouchPoint fixedFinger{};  // panel coordinates, with FingerPlay::Fixed
     // With FingerPlay::Fixed: the panel stays untouched until this time after the device started, so

@@ -10,7 +10,8 @@ namespace nimbra::sim {
 UartStream::UartStream(const SimulatorOptions& options)
     : shape_{options.columns, options.rows, options.sampleWidth},
       touch3D_(options.touch3D),
-      array_(options.columns, options.rows, options.sampleWidth, options.seed, options.noiseAmplitude),
+      array_(options.columns, options.rows, options.sampleWidth, options.seed, options.noiseAmplitude,
+             options.noisyNode),
       options_(options) {}
 
 std::optional<char> UartStream::Receive(std::uint8_t byte) {
