@@ -33,6 +33,7 @@ constexpr std::size_t kLongestKey = 32;
 // well as more would, at a fraction of the cost.
 constexpr int kMapIntervalMs = 50;
 constexpr qint64 kTextsIntervalMs = 250;
+constexpr QSize kOpeningSize(680, 600);
 
 int FramesSetting(const SettingsFile& settings, std::string_view key, int fallback) {
     const int frames = settings.GetInt(kTuningSection, key, fallback);
@@ -70,6 +71,9 @@ TuningWindow::TuningWindow(QWidget& owner, ViewServices services, TuningModelOpt
     BuildControls();
     LoadChoices();
     ConnectHandlers();
+    // Narrow enough to open beside the main window centred on a full-HD screen without covering its
+    // boxes; the user widens it for numbers in every cell.
+    resize(kOpeningSize.expandedTo(minimumSizeHint()));
 }
 
 TuningWindow::~TuningWindow() {
@@ -123,7 +127,6 @@ void TuningWindow::BuildControls() {
     choices->addWidget(new QLabel("SNR in", this));
     choices->addWidget(snrUnitList_);
     choices->addStretch(1);
-    choices->addWidget(startButton_);
 
     auto* baseline = new QHBoxLayout;
     baseline->addWidget(baselineButton_);
@@ -146,7 +149,10 @@ void TuningWindow::BuildControls() {
     auto* window = new QVBoxLayout(this);
     window->addLayout(choices);
     window->addLayout(body, 1);
-    window->addWidget(statusLine_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(statusLine_, 1);
+    bottom->addWidget(startButton_);
+    window->addLayout(bottom);
 
     screenTick_ = new QTimer(this);
     screenTick_->setInterval(std::max(ScreenTickMs(*this), kMapIntervalMs));
