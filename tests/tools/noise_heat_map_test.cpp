@@ -1,6 +1,7 @@
 #include "tools/noise/noise_heat_map.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -21,109 +22,81 @@
 namespace nimbra::noise {
 namespace {
 
-std::uint32_t BigEndian(std::string_view bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<std::uint8_t>(bytes.at(at + i));
-    return value;
-}
-
-// Bit by bit, independent of the encoder's table.
-std::uint32_t ReferenceCrc32(std::string_view bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= static_cast<std::uint8_t>(byte);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-std::uint32_t ReferenceAdler32(std::string_view bytes) {
-    std::uint64_t a = 1;
-    std::uint64_t b = 0;
-    for (const char byte : bytes) {
-        a = (a + static_cast<std::uint8_t>(byte)) % 65521;
-        b = (b + a) % 65521;
-    }
-    return static_cast<std::uint32_t>((b << 16) | a);
-}
-
 struct DecodedPng {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<std::string> chunkTypes;
-    std::size_t storedBlocks = 0;
-    std::string rows;  // each row's filter byte, then its pixels
+    std::vector<std::uint8_t> pixels;  // three bytes per pixel, row by row from the top
 };
 
-// Reads back what the encoder writes (stored blocks only), checking every length, CRC and checksum.
+// Read back by libpng, which checks every chunk's CRC and the deflate stream; the file must already be
+// 8-bit RGB without alpha, so that reading it converts nothing.
 DecodedPng Decode(std::string_view png) {
-    DecodedPng decoded;
-    EXPECT_EQ(png.substr(0, 8), std::string_view("\x89PNG\r\n\x1A\n", 8));
-    std::string idat;
-    std::size_t at = 8;
-    while (at + 12 <= png.size()) {
-        const std::uint32_t length = BigEndian(png, at);
-        const std::string_view typeAndData = png.substr(at + 4, 4 + length);
-        const std::string type(typeAndData.substr(0, 4));
-        EXPECT_EQ(BigEndian(png, at + 8 + length), ReferenceCrc32(typeAndData)) << type;
-        decoded.chunkTypes.push_back(type);
-        if (type == "IHDR") {
-            EXPECT_EQ(length, 13u);
-            decoded.width = BigEndian(png, at + 8);
-            decoded.height = BigEndian(png, at + 12);
-            EXPECT_EQ(typeAndData.substr(12), std::string_view("\x08\x02\x00\x00\x00", 5));
-        }
-        if (type == "IDAT") idat += typeAndData.substr(4);
-        at += 12 + length;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+        ADD_FAILURE() << image.message;
+        return {};
     }
-    EXPECT_EQ(at, png.size());
-    EXPECT_EQ(((static_cast<std::uint8_t>(idat.at(0)) << 8) | static_cast<std::uint8_t>(idat.at(1))) % 31, 0);
-    std::size_t block = 2;
-    bool last = false;
-    while (!last) {
-        last = (idat.at(block) & 1) != 0;
-        EXPECT_EQ(idat.at(block) & 6, 0) << "not a stored block";
-        const unsigned len = static_cast<std::uint8_t>(idat.at(block + 1)) |
-                             (static_cast<unsigned>(static_cast<std::uint8_t>(idat.at(block + 2))) << 8);
-        const unsigned nlen = static_cast<std::uint8_t>(idat.at(block + 3)) |
-                              (static_cast<unsigned>(static_cast<std::uint8_t>(idat.at(block + 4))) << 8);
-        EXPECT_EQ(len ^ nlen, 0xFFFFu);
-        decoded.rows += idat.substr(block + 5, len);
-        block += 5 + len;
-        ++decoded.storedBlocks;
+    EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_RGB));
+    image.format = PNG_FORMAT_RGB;
+    DecodedPng decoded{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
+    if (!png_image_finish_read(&image, nullptr, decoded.pixels.data(), 0, nullptr)) {
+        ADD_FAILURE() << image.message;
+        png_image_free(&image);
+        return {};
     }
-    EXPECT_EQ(BigEndian(idat, block), ReferenceAdler32(decoded.rows));
-    EXPECT_EQ(block + 4, idat.size());
     return decoded;
 }
 
-TEST(PngFileTest, PixelsDecodeBackFromValidChunksAndStoredBlocks) {
-    // 200 × 150 pixels need more than one stored block of 65535 bytes.
+RgbImage Pattern(int width, int height) {
+    RgbImage image(width, height, kWhite);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.Set(x, y,
+                      Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                          static_cast<std::uint8_t>(x * 7 + y)});
+    return image;
+}
+
+TEST(PngFileTest, PixelsDecodeBackExactly) {
     for (const auto& [width, height] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{200, 150}}) {
-        RgbImage image(width, height, kWhite);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                image.Set(x, y,
-                          Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                              static_cast<std::uint8_t>(x * 7 + y)});
+        const RgbImage image = Pattern(width, height);
         const std::optional<std::string> png = EncodePng(image);
         ASSERT_TRUE(png);
         const DecodedPng decoded = Decode(*png);
         EXPECT_EQ(decoded.width, static_cast<std::uint32_t>(width));
         EXPECT_EQ(decoded.height, static_cast<std::uint32_t>(height));
-        EXPECT_EQ(decoded.chunkTypes, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-        EXPECT_EQ(decoded.storedBlocks, (decoded.rows.size() + 65534) / 65535);
-        ASSERT_EQ(decoded.rows.size(), (rowBytes + 1) * static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y) {
-            const std::size_t rowStart = (rowBytes + 1) * static_cast<std::size_t>(y);
-            EXPECT_EQ(decoded.rows[rowStart], '\0');
-            const auto* pixels = reinterpret_cast<const char*>(image.Pixels().data());
-            EXPECT_EQ(decoded.rows.substr(rowStart + 1, rowBytes),
-                      std::string_view(pixels + rowBytes * static_cast<std::size_t>(y), rowBytes));
-        }
+        EXPECT_EQ(decoded.pixels, image.Pixels()) << width << " × " << height;
     }
-    EXPECT_GT(EncodePng(RgbImage(200, 150, kWhite))->size(), 0u);
+}
+
+TEST(PngFileTest, TheSamePixelsAsTheUncompressedFilesWrittenBefore) {
+    // The 3 × 2 pattern as the earlier encoder wrote it, its rows in one stored deflate block.
+    const std::string_view stored(
+        "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\x00\x00\x00\x03\x00\x00\x00\x02\x08\x02\x00\x00\x00\x12\x16"
+        "\xF1"
+        "\x4D\x00\x00\x00\x1FIDAT\x78\x01\x01\x14\x00\xEB\xFF\x00\x00\x00\x00\x01\x00\x07\x02\x00\x0E\x00\x00"
+        "\x01\x01\x01\x01\x08\x02\x01\x0F\x01\x8B\x00\x37\x9C\x88\x27\x39\x00\x00\x00\x00IEND\xAE\x42\x60"
+        "\x82",
+        88);
+    const DecodedPng before = Decode(stored);
+    EXPECT_EQ(before.pixels, Pattern(3, 2).Pixels());
+    const DecodedPng now = Decode(*EncodePng(Pattern(3, 2)));
+    EXPECT_EQ(now.width, before.width);
+    EXPECT_EQ(now.height, before.height);
+    EXPECT_EQ(now.pixels, before.pixels);
+}
+
+TEST(PngFileTest, AHeatMapIsCompressedToAFractionOfItsPixels) {
+    // Flat squares, as the maps draw them: the earlier encoder stored all 3 × 400 × 300 bytes.
+    RgbImage image(400, 300, kWhite);
+    for (int square = 0; square < 12; ++square)
+        image.Fill(square * 24 % 400, square * 24 % 300, 24, 24,
+                   Rgb{255, static_cast<std::uint8_t>(square * 20), 0});
+    const std::optional<std::string> png = EncodePng(image);
+    ASSERT_TRUE(png);
+    EXPECT_LT(png->size(), image.Pixels().size() / 20);
+    EXPECT_EQ(Decode(*png).pixels, image.Pixels());
 }
 
 TEST(PngFileTest, AbsurdSizesAreRefused) {
@@ -289,13 +262,11 @@ TEST_F(HeatMapCommandTest, PngFileHoldsTheHeatMapOfTheRecording) {
     const std::vector<std::uint8_t> bytes = testing::ReadBytes(png);
     const DecodedPng decoded =
         Decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    EXPECT_EQ(decoded.width, static_cast<std::uint32_t>(2 * kHeatMapSquare + 2 * kHeatMapMargin));
-    const std::size_t rowBytes = decoded.width * 3 + 1;
+    EXPECT_EQ(decoded.width, static_cast<std::uint32_t>(HeatMapSquareLeft(2) + kHeatMapMargin));
     const auto pixel = [&](int x, int y) {
-        const std::size_t at = rowBytes * static_cast<std::size_t>(y) + 1 + static_cast<std::size_t>(x) * 3;
-        return Rgb{static_cast<std::uint8_t>(decoded.rows.at(at)),
-                   static_cast<std::uint8_t>(decoded.rows.at(at + 1)),
-                   static_cast<std::uint8_t>(decoded.rows.at(at + 2))};
+        const std::size_t at =
+            (static_cast<std::size_t>(y) * decoded.width + static_cast<std::size_t>(x)) * 3;
+        return Rgb{decoded.pixels.at(at), decoded.pixels.at(at + 1), decoded.pixels.at(at + 2)};
     };
     const int centre = kHeatMapSquare / 2;
     EXPECT_EQ(pixel(HeatMapSquareLeft(1) + centre, HeatMapSquareTop(0) + centre), kFullColour);

@@ -99,8 +99,10 @@ std::optional<std::string> WriteReportFiles(const std::string& csvFile,
         if (auto reason = WriteWholeFile(csvFile, csv())) return reason;
     }
     if (pngFile.empty()) return std::nullopt;
-    const std::optional<std::string> png = EncodePng(heatMap());
-    if (!png) return "cannot write '" + pngFile + "': the array is too large for a heat map";
+    const RgbImage image = heatMap();
+    if (image.Empty()) return "cannot write '" + pngFile + "': the array is too large for a heat map";
+    const std::optional<std::string> png = EncodePng(image);
+    if (!png) return "cannot write '" + pngFile + "': out of memory while compressing the heat map";
     return WriteWholeFile(pngFile, *png);
 }
 
