@@ -14,6 +14,7 @@
 #include "link/record_encoder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/noise_test_recording.h"
+#include "tools/noise/bitmap_digits.h"
 #include "tools/noise/compare_heat_map.h"
 #include "tools/noise/noise_command.h"
 #include "tools/noise/png_file.h"
@@ -143,9 +144,8 @@ const Rgb kLowColour = ColoursForValue(0, 1001 - 255, false, false).background;
 
 TEST(NoiseHeatMapTest, SquaresFollowTheArrayViewColoursUpToTheLargestNoise) {
     const RgbImage image = DrawNoiseHeatMap(NoiseOnly({0, 8, 2, 4, 0, 0}));
-    EXPECT_EQ(image.Width(), 3 * kHeatMapSquare + 2 * kHeatMapMargin);
-    EXPECT_EQ(image.Height(),
-              2 * kHeatMapSquare + 3 * kHeatMapMargin + kHeatMapScaleHeight + kHeatMapTickLength);
+    EXPECT_EQ(image.Width(), HeatMapSquareLeft(3) + kHeatMapMargin);
+    EXPECT_EQ(image.Height(), HeatMapScaleLabelTop(2) + kGlyphHeight + kHeatMapMargin);
     EXPECT_EQ(kFullColour, (Rgb{255, 0, 0}));
     EXPECT_EQ(SquareCentre(image, 0, 1), kFullColour);
     EXPECT_EQ(SquareCentre(image, 0, 0), kLowColour);
@@ -153,8 +153,8 @@ TEST(NoiseHeatMapTest, SquaresFollowTheArrayViewColoursUpToTheLargestNoise) {
     EXPECT_EQ(SquareCentre(image, 1, 0), ColoursForValue(128, 1001 - 255, false, false).background);
     // The scale runs from the low colour to full colour under the map.
     const int scaleMiddle = HeatMapScaleTop(2) + kHeatMapScaleHeight / 2;
-    EXPECT_EQ(image.At(kHeatMapMargin, scaleMiddle), kLowColour);
-    EXPECT_EQ(image.At(kHeatMapMargin + 3 * kHeatMapSquare - 1, scaleMiddle), kFullColour);
+    EXPECT_EQ(image.At(HeatMapSquareLeft(0), scaleMiddle), kLowColour);
+    EXPECT_EQ(image.At(HeatMapSquareLeft(3) - 1, scaleMiddle), kFullColour);
 }
 
 TEST(NoiseHeatMapTest, TheTenNoisiestNodesAreFramedAndStillNodesNever) {
@@ -221,12 +221,156 @@ TEST(CompareHeatMapTest, MoreNoiseIsRedLessIsBlueAndTheLargestIncreasesAreFramed
     // The scale runs from full blue through white to full red, its middle tick at no change.
     const int scaleMiddle = HeatMapScaleTop(3) + kHeatMapScaleHeight / 2;
     const int scaleWidth = 4 * kHeatMapSquare;
-    EXPECT_EQ(image.At(kHeatMapMargin, scaleMiddle), (Rgb{0, 0, 255}));
-    EXPECT_EQ(image.At(kHeatMapMargin + scaleWidth - 1, scaleMiddle), kFullColour);
-    const Rgb middle = image.At(kHeatMapMargin + scaleWidth / 2, scaleMiddle);
+    EXPECT_EQ(image.At(HeatMapSquareLeft(0), scaleMiddle), (Rgb{0, 0, 255}));
+    EXPECT_EQ(image.At(HeatMapSquareLeft(0) + scaleWidth - 1, scaleMiddle), kFullColour);
+    const Rgb middle = image.At(HeatMapSquareLeft(0) + scaleWidth / 2, scaleMiddle);
     EXPECT_GE(std::min({middle.red, middle.green, middle.blue}), 250) << "nearly white";
 
     EXPECT_TRUE(CompareHeatMapMarks(ChangesOnly({0, -3, 0, 0}, 2, 2)).empty());
+}
+
+constexpr std::string_view kFontCharacters = "0123456789-.";
+
+// The characters of `count` glyphs drawn in the text colour from (left, top) on, '?' for a box that
+// matches no glyph of the font.
+std::string ReadText(const RgbImage& image, int left, int top, std::size_t count) {
+    std::string text;
+    for (std::size_t glyph = 0; glyph < count; ++glyph) {
+        const int glyphLeft = left + static_cast<int>(glyph) * kGlyphAdvance;
+        const auto matches = [&](char character) {
+            for (int y = 0; y < kGlyphHeight; ++y)
+                for (int x = 0; x < kGlyphWidth; ++x)
+                    if ((image.At(glyphLeft + x, top + y) == kHeatMapTextColour) !=
+                        GlyphPixel(character, x, y))
+                        return false;
+            return true;
+        };
+        const auto found = std::find_if(kFontCharacters.begin(), kFontCharacters.end(), matches);
+        text.push_back(found == kFontCharacters.end() ? '?' : *found);
+    }
+    return text;
+}
+
+TEST(BitmapDigitsTest, EveryCharacterHasAGlyphOfItsOwn) {
+    for (const char a : kFontCharacters) {
+        bool anyPixel = false;
+        for (int y = 0; y < kGlyphHeight; ++y)
+            for (int x = 0; x < kGlyphWidth; ++x) anyPixel = anyPixel || GlyphPixel(a, x, y);
+        EXPECT_TRUE(anyPixel) << a;
+        for (const char b : kFontCharacters) {
+            if (a == b) continue;
+            bool differ = false;
+            for (int y = 0; y < kGlyphHeight; ++y)
+                for (int x = 0; x < kGlyphWidth; ++x)
+                    differ = differ || GlyphPixel(a, x, y) != GlyphPixel(b, x, y);
+            EXPECT_TRUE(differ) << a << " and " << b;
+        }
+    }
+    RgbImage image(40, 9, kWhite);
+    DrawText(image, 1, 1, "-12.5", kHeatMapTextColour);
+    EXPECT_EQ(ReadText(image, 1, 1, 5), "-12.5");
+    EXPECT_EQ(TextWidth("-12.5"), 5 * kGlyphWidth + 4);
+    EXPECT_EQ(TextWidth(""), 0);
+}
+
+TEST(HeatMapLabelTest, RowsAndColumnsAreNumberedAsTheArrayNumbersThem) {
+    NoiseReport noise = NoiseOnly({1, 2, 3, 4, 5, 6});
+    noise.geometry.arrayColumnOffset = 98;
+    noise.geometry.arrayRowOffset = 7;
+    CompareReport changes = ChangesOnly({1, -2, 3, 0, 0, 0}, 3, 2);
+    changes.geometry.arrayColumnOffset = 98;
+    changes.geometry.arrayRowOffset = 7;
+    for (const RgbImage& image : {DrawNoiseHeatMap(noise), DrawCompareHeatMap(changes)}) {
+        // Column numbers centred above their squares, row numbers ending just left of them.
+        for (const auto& [column, label] : {std::pair{0, "98"}, std::pair{1, "99"}, std::pair{2, "100"}}) {
+            const int left = HeatMapSquareLeft(column) + (kHeatMapSquare - TextWidth(label)) / 2;
+            EXPECT_EQ(ReadText(image, left, kHeatMapMargin, std::string_view(label).size()), label);
+        }
+        for (const auto& [row, label] : {std::pair{0, "7"}, std::pair{1, "8"}}) {
+            const int top = HeatMapSquareTop(row) + (kHeatMapSquare - kGlyphHeight) / 2;
+            EXPECT_EQ(ReadText(image, HeatMapSquareLeft(0) - kHeatMapLabelGap - TextWidth(label), top, 1),
+                      label);
+        }
+    }
+}
+
+HeatMap Values(std::vector<double> values, bool signedValues) {
+    const int columns = static_cast<int>(values.size());
+    return {.columns = columns,
+            .rows = 1,
+            .values = std::move(values),
+            .marks = {},
+            .signedValues = signedValues};
+}
+
+TEST(HeatMapLabelTest, TheScaleNamesTheValuesAtItsTicks) {
+    struct Case {
+        const char* name;
+        HeatMap map;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"noise counts", Values({0, 8, 2}, false), {"0", "2", "4", "6", "8"}},
+        {"SNR", Values({37.5, 10, 0.5}, false), {"0", "9.4", "18.8", "28.1", "37.5"}},
+        {"small values", Values({0.4, 0.1}, false), {"0", "0.1", "0.2", "0.3", "0.4"}},
+        {"large values", Values({1200, -50}, false), {"0", "300", "600", "900", "1200"}},
+        {"changes either way", Values({-8, 3, 0}, true), {"-8", "-4", "0", "4", "8"}},
+        {"nothing changed", Values({0, 0}, true), {"0", "0", "0", "0", "0"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HeatMapScaleTexts(c.map), c.texts) << c.name;
+        // Both ends are drawn inside the scale's ends.
+        const RgbImage image = DrawHeatMap(c.map);
+        const int top = HeatMapScaleLabelTop(1);
+        EXPECT_EQ(ReadText(image, HeatMapSquareLeft(0), top, c.texts.front().size()), c.texts.front())
+            << c.name;
+        const int lastLeft = HeatMapSquareLeft(c.map.columns) - TextWidth(c.texts.back());
+        EXPECT_EQ(ReadText(image, lastLeft, top, c.texts.back().size()), c.texts.back()) << c.name;
+    }
+}
+
+TEST(HeatMapLabelTest, TicksBetweenAreNamedUnderThemWhereThereIsRoom) {
+    const HeatMap map = Values({0, 4, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}, false);
+    const RgbImage wide = DrawHeatMap(map);
+    const int scaleWidth = 12 * kHeatMapSquare;
+    for (const auto& [tick, label] : {std::pair{1, "2"}, std::pair{2, "4"}, std::pair{3, "6"}}) {
+        const int centre = HeatMapSquareLeft(0) + (scaleWidth - 1) * tick / (kHeatMapTicks - 1);
+        EXPECT_EQ(ReadText(wide, centre - TextWidth(label) / 2, HeatMapScaleLabelTop(1), 1), label);
+    }
+    // One square leaves no room between the ends, whose texts sit side by side, the image widened for them.
+    const RgbImage narrow = DrawHeatMap(Values({-12345}, true));
+    const int top = HeatMapScaleLabelTop(1);
+    EXPECT_EQ(ReadText(narrow, HeatMapSquareLeft(0), top, 6), "-12345");
+    const int lastLeft = HeatMapSquareLeft(0) + TextWidth("-12345") + 2 * kGlyphAdvance;
+    EXPECT_EQ(ReadText(narrow, lastLeft, top, 5), "12345");
+    EXPECT_EQ(narrow.Width(), lastLeft + TextWidth("12345") + kHeatMapMargin);
+    for (int x = HeatMapSquareLeft(0) + TextWidth("-12345"); x < lastLeft; ++x)
+        for (int y = top; y < top + kGlyphHeight; ++y) EXPECT_EQ(narrow.At(x, y), kWhite) << x << ", " << y;
+}
+
+TEST(HeatMapLabelTest, LabelsLeaveTheSquaresAndTheScaleTheirColours) {
+    // Unframed squares, numbered with the longest labels there are.
+    const RgbImage image = DrawHeatMap({.columns = 3,
+                                        .rows = 2,
+                                        .values = {0, 8, 2, 4, 6, 1},
+                                        .marks = {},
+                                        .firstRow = 1999,
+                                        .firstColumn = 1000});
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+            for (int y = 0; y < kHeatMapSquare; ++y)
+                for (int x = 0; x < kHeatMapSquare; ++x)
+                    ASSERT_EQ(image.At(HeatMapSquareLeft(column) + x, HeatMapSquareTop(row) + y),
+                              SquareCentre(image, row, column))
+                        << row << ", " << column;
+    EXPECT_EQ(ReadText(image, HeatMapSquareLeft(0) - kHeatMapLabelGap - TextWidth("1999"),
+                       HeatMapSquareTop(0) + (kHeatMapSquare - kGlyphHeight) / 2, 4),
+              "1999");
+    for (int x = 0; x < 3 * kHeatMapSquare; ++x)
+        for (int y = 0; y < kHeatMapScaleHeight; ++y)
+            ASSERT_EQ(image.At(HeatMapSquareLeft(0) + x, HeatMapScaleTop(2) + y),
+                      image.At(HeatMapSquareLeft(0) + x, HeatMapScaleTop(2)))
+                << x << ", " << y;
 }
 
 class HeatMapCommandTest : public ::testing::Test {
@@ -272,6 +416,12 @@ TEST_F(HeatMapCommandTest, PngFileHoldsTheHeatMapOfTheRecording) {
     EXPECT_EQ(pixel(HeatMapSquareLeft(1) + centre, HeatMapSquareTop(0) + centre), kFullColour);
     EXPECT_EQ(pixel(HeatMapSquareLeft(1) + centre, HeatMapSquareTop(1) + centre), kLowColour);
     EXPECT_EQ(pixel(HeatMapSquareLeft(1), HeatMapSquareTop(0)), kHeatMapMarkColour);
+    // The recording's window starts at the array's column 1.
+    RgbImage labels(static_cast<int>(decoded.width), static_cast<int>(decoded.height), kWhite);
+    for (int y = 0; y < labels.Height(); ++y)
+        for (int x = 0; x < labels.Width(); ++x) labels.Set(x, y, pixel(x, y));
+    EXPECT_EQ(ReadText(labels, HeatMapSquareLeft(0) + (kHeatMapSquare - kGlyphWidth) / 2, kHeatMapMargin, 1),
+              "1");
 }
 
 TEST_F(HeatMapCommandTest, APngThatCannotBeWrittenIsUnusableAndLeavesNoFile) {
