@@ -12,6 +12,7 @@ PACKAGES=(
     clang-14 libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev
+    libcli11-dev
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-charts-dev libgl1-mesa-dev
     fonts-nanum fonts-dejavu-core locales
     dpkg-dev file help2man lintian desktop-file-utils appstream
