@@ -35,12 +35,12 @@ std::uint64_t FramesIn(const std::string& file) {
 class ExitContractTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Two idle panels of a 2 x 2 array with a little noise on every node.
+        // Two idle panels of a 2 x 2 array, B's first node noisier than A's.
         for (const auto& [file, offset] : {std::pair{&panelA, 0}, std::pair{&panelB, 3}}) {
             std::vector<std::uint8_t> bytes;
             for (int frame = 0; frame < 4; ++frame) {
-                const std::vector<std::int32_t> cells = {100 + frame + offset, 200 - frame, 300 + 2 * frame,
-                                                         400 - offset};
+                const std::vector<std::int32_t> cells = {100 + frame * (1 + offset), 200 - frame,
+                                                         300 + 2 * frame, 400 - offset};
                 const auto encoded =
                     EncodeFrame(RecordEncoder().Geometry(2, 2, 2).RawArrayBlock(cells, 2).Take());
                 bytes.insert(bytes.end(), encoded.begin(), encoded.end());
@@ -82,6 +82,7 @@ TEST_F(ExitContractTest, EveryCommandAnswersMistakesAndUnusableInputAlike) {
         {{"monitor", "--port", missing, "--loud"}, 2},
         {{"monitor", "--port", missing, "--duration", "1"}, 3},
         {{"monitor", "--port", missing, "--record", noFolder}, 2},
+        {{"monitor", "--port", missing, "--record", "-"}, 2},
         {{"monitor", "--port", missing, "--protocol", "i2c7", "--frames", "10"}, 2},
         {{"noise", panelA, "--loud"}, 2},
         {{"noise", missing}, 2},
