@@ -18,8 +18,14 @@ def help_of(cli, *arguments):
     return subprocess.run([cli, *arguments, "--help"], check=True, capture_output=True, text=True).stdout
 
 
+def breakable(word):
+    """A long comma-separated list (a CSV header) may break after its commas, as a line must fit."""
+    return word.replace(",", ",\\:") if len(word) > 40 else word
+
+
 def roff(text):
     text = text.replace("\\", "\\e").replace("-", "\\-")
+    text = " ".join(breakable(word) for word in text.split(" "))
     return "\\&" + text if text.startswith((".", "'")) else text
 
 
@@ -94,7 +100,8 @@ def examples(readme):
 
 def main():
     cli, static, readme, output = sys.argv[1:5]
-    lines = [open(static, encoding="utf-8").read().rstrip("\n"), "", "[COMMANDS]"]
+    # Left-aligned: the long lists of CSV columns leave too few spaces to justify their lines.
+    lines = [open(static, encoding="utf-8").read().rstrip("\n"), "", "[COMMANDS]", ".ad l"]
     for name in command_names(cli):
         lines += command_section(cli, name)
     lines += [""] + exit_status(cli) + [""] + examples(open(readme, encoding="utf-8").read())
