@@ -108,6 +108,31 @@ TEST_F(ExitContractTest, EveryCommandAnswersMistakesAndUnusableInputAlike) {
     }
 }
 
+// A report is data and stays on standard output; a line saying where a file went is a message.
+TEST_F(ExitContractTest, SuccessPrintsOnlyDataOnStandardOutput) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool printsData;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"decode", panelA}, true, ""},
+        {{"compare", panelA, panelB}, true, ""},
+        {{"noise", panelA}, true, ""},
+        {{"export", panelA, "--csv", out}, false, "4 frames written to " + out + "\n"},
+        {{"limits", panelA, panelB, "--out", out}, false, "limits of 2 rows"},
+    };
+    for (const Case& c : cases) {
+        const std::string call = ::testing::PrintToString(c.arguments);
+        const auto result = RunProcess(NIMBRA_CLI_PATH, c.arguments);
+        EXPECT_EQ(result.exitCode, 0) << call << ": " << result.err;
+        EXPECT_EQ(result.out.empty(), !c.printsData) << call << ": " << result.out;
+        EXPECT_TRUE(result.err.starts_with(c.err)) << call << ": " << result.err;
+        if (c.err.empty()) EXPECT_EQ(result.err, "") << call;
+        std::filesystem::remove(out);
+    }
+}
+
 TEST_F(ExitContractTest, ChecksThatFailEndWithOne) {
     const std::vector<std::vector<std::string>> cases = {
         {"compare", panelA, panelB, "--max-increase", "0"},
