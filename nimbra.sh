@@ -11,6 +11,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config git
     clang-14 libclang-rt-14-dev clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
+    libpng-dev
     libcli11-dev
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-charts-dev libgl1-mesa-dev
     fonts-nanum fonts-dejavu-core locales

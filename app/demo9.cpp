@@ -155,7 +155,7 @@ void Demo_9::Initialise() {
     });
     connect(timerEdit_, &QLineEdit::textEdited, this, &Demo_9::OnTimerEditChanged);
     connect(messageBox_, &QCheckBox::clicked, this, &Demo_9::OnMessageClicked);
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < kViewKinds; ++kind) {
         connect(viewBoxes_[kind], &QCheckBox::clicked, this,
                 [this, kind](bool checked) { OnViewToggled(static_cast<ViewKind>(kind), checked); });
     }

@@ -92,6 +92,9 @@ void Demo_9::BuildControls() {
         CheckBox(this, "screenBox", "SCREEN", DialogRect(10, 77, 38, 10));
     viewBoxes_[static_cast<int>(ViewKind::Array)] =
         CheckBox(this, "arrayBox", "ARRAY", DialogRect(10, 92, 34, 10));
+    // Below the specified boxes, inside the group's frame, so that they keep their places.
+    viewBoxes_[static_cast<int>(ViewKind::Tuning)] =
+        CheckBox(this, "tuneBox", "TUNE", DialogRect(10, 103, 34, 10));
 
     Group(this, " Option ", DialogRect(59, 47, 66, 68));
     sixteenBitBox_ = CheckBox(this, "sixteenBitBox", "&16Bit", DialogRect(65, 57, 33, 10));

@@ -1,4 +1,4 @@
-// The live views the main window opens with its DATA, SCREEN and ARRAY boxes: making, showing,
+// The live views the main window opens with its DATA, SCREEN, ARRAY and TUNE boxes: making, showing,
 // stopping and freeing them, and their paint rates on the health line.
 #include <QCheckBox>
 

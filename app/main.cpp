@@ -14,6 +14,7 @@
 #include "views/array/array_view_factory.h"
 #include "views/channel/channel_view_factory.h"
 #include "views/screen/screen_view_factory.h"
+#include "views/tuning/tuning_view_factory.h"
 
 int main(int argc, char** argv) {
     // Read before anything opens, so that help and mistakes need no display.
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     window.SetViewFactory(nimbra::ViewKind::Channel, nimbra::MakeChannelView);
     window.SetViewFactory(nimbra::ViewKind::Screen, nimbra::MakeScreenView);
     window.SetViewFactory(nimbra::ViewKind::Array, nimbra::MakeArrayView);
+    window.SetViewFactory(nimbra::ViewKind::Tuning, nimbra::MakeTuningView);
 
     window.show();
     window.ApplyStartupOptions(commandLine.options);

@@ -16,7 +16,7 @@
 
 namespace nimbra {
 
-// One of the live views the main window opens with its DATA, SCREEN and ARRAY boxes.
+// One of the live views the main window opens with its DATA, SCREEN, ARRAY and TUNE boxes.
 class LiveView {
   public:
     virtual ~LiveView() = default;

@@ -52,6 +52,10 @@ TEST_F(CommandLineTest, EachOptionSetsOnlyItsOwnChoice) {
              o.views = {ViewKind::Array, ViewKind::Screen, ViewKind::Channel};
          }},
         {{"--view=data,data"}, [](StartupOptions& o) { o.views = {ViewKind::Channel}; }},
+        {{"--view", "array,tuning"},
+         [](StartupOptions& o) {
+             o.views = {ViewKind::Array, ViewKind::Tuning};
+         }},
         {{"--play", recording, "--at", "250"},
          [this](StartupOptions& o) {
              o.playFile = recording;
@@ -155,10 +159,11 @@ TEST_F(CommandLineTest, MistakesAreRefusedWithTheReason) {
          "--baud takes one of the baud list's rates, 9600, 19200, 31250, 38400, 57600, 62500, 115200, "
          "125000, 128000, 256000 or 500000, not '115201'"},
         {{"--view", "graph"},
-         "--view takes data, screen and array, several separated by commas, not 'graph'"},
-        {{"--view", "array,"}, "--view takes data, screen and array, several separated by commas, not ''"},
+         "--view takes data, screen, array and tuning, several separated by commas, not 'graph'"},
+        {{"--view", "array,"},
+         "--view takes data, screen, array and tuning, several separated by commas, not ''"},
         {{"--view", "array screen"},
-         "--view takes data, screen and array, several separated by commas, not 'array screen'"},
+         "--view takes data, screen, array and tuning, several separated by commas, not 'array screen'"},
         {{"--play", missing}, "--play cannot open '" + missing + "': No such file or directory"},
         {{"--play", folderPath}, "--play needs a recording, and '" + folderPath + "' is a folder"},
         {{recording, recording}, "unexpected argument '" + recording + "'"},

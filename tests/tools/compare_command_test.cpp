@@ -143,9 +143,8 @@ TEST_F(CompareCommandTest, PngFileHoldsAHeatMapOfTheWindow) {
     };
     EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "IHDR");
     EXPECT_EQ(bigEndian(16), static_cast<std::uint32_t>(noise::HeatMapSquareLeft(2) + noise::kHeatMapMargin));
-    EXPECT_EQ(bigEndian(20),
-              static_cast<std::uint32_t>(noise::HeatMapScaleTop(2) + noise::kHeatMapScaleHeight +
-                                         noise::kHeatMapTickLength + noise::kHeatMapMargin));
+    EXPECT_EQ(bigEndian(20), static_cast<std::uint32_t>(noise::HeatMapScaleLabelTop(2) + noise::kGlyphHeight +
+                                                        noise::kHeatMapMargin));
 }
 
 TEST_F(CompareCommandTest, UnusableInputIsRefusedWithItsReason) {

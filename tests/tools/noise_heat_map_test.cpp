@@ -1,6 +1,7 @@
 #include "tools/noise/noise_heat_map.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "link/record_encoder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/noise_test_recording.h"
+#include "tools/noise/bitmap_digits.h"
 #include "tools/noise/compare_heat_map.h"
 #include "tools/noise/noise_command.h"
 #include "tools/noise/png_file.h"
@@ -21,109 +23,81 @@
 namespace nimbra::noise {
 namespace {
 
-std::uint32_t BigEndian(std::string_view bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<std::uint8_t>(bytes.at(at + i));
-    return value;
-}
-
-// Bit by bit, independent of the encoder's table.
-std::uint32_t ReferenceCrc32(std::string_view bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= static_cast<std::uint8_t>(byte);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-std::uint32_t ReferenceAdler32(std::string_view bytes) {
-    std::uint64_t a = 1;
-    std::uint64_t b = 0;
-    for (const char byte : bytes) {
-        a = (a + static_cast<std::uint8_t>(byte)) % 65521;
-        b = (b + a) % 65521;
-    }
-    return static_cast<std::uint32_t>((b << 16) | a);
-}
-
 struct DecodedPng {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<std::string> chunkTypes;
-    std::size_t storedBlocks = 0;
-    std::string rows;  // each row's filter byte, then its pixels
+    std::vector<std::uint8_t> pixels;  // three bytes per pixel, row by row from the top
 };
 
-// Reads back what the encoder writes (stored blocks only), checking every length, CRC and checksum.
+// Read back by libpng, which checks every chunk's CRC and the deflate stream; the file must already be
+// 8-bit RGB without alpha, so that reading it converts nothing.
 DecodedPng Decode(std::string_view png) {
-    DecodedPng decoded;
-    EXPECT_EQ(png.substr(0, 8), std::string_view("\x89PNG\r\n\x1A\n", 8));
-    std::string idat;
-    std::size_t at = 8;
-    while (at + 12 <= png.size()) {
-        const std::uint32_t length = BigEndian(png, at);
-        const std::string_view typeAndData = png.substr(at + 4, 4 + length);
-        const std::string type(typeAndData.substr(0, 4));
-        EXPECT_EQ(BigEndian(png, at + 8 + length), ReferenceCrc32(typeAndData)) << type;
-        decoded.chunkTypes.push_back(type);
-        if (type == "IHDR") {
-            EXPECT_EQ(length, 13u);
-            decoded.width = BigEndian(png, at + 8);
-            decoded.height = BigEndian(png, at + 12);
-            EXPECT_EQ(typeAndData.substr(12), std::string_view("\x08\x02\x00\x00\x00", 5));
-        }
-        if (type == "IDAT") idat += typeAndData.substr(4);
-        at += 12 + length;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+        ADD_FAILURE() << image.message;
+        return {};
     }
-    EXPECT_EQ(at, png.size());
-    EXPECT_EQ(((static_cast<std::uint8_t>(idat.at(0)) << 8) | static_cast<std::uint8_t>(idat.at(1))) % 31, 0);
-    std::size_t block = 2;
-    bool last = false;
-    while (!last) {
-        last = (idat.at(block) & 1) != 0;
-        EXPECT_EQ(idat.at(block) & 6, 0) << "not a stored block";
-        const unsigned len = static_cast<std::uint8_t>(idat.at(block + 1)) |
-                             (static_cast<unsigned>(static_cast<std::uint8_t>(idat.at(block + 2))) << 8);
-        const unsigned nlen = static_cast<std::uint8_t>(idat.at(block + 3)) |
-                              (static_cast<unsigned>(static_cast<std::uint8_t>(idat.at(block + 4))) << 8);
-        EXPECT_EQ(len ^ nlen, 0xFFFFu);
-        decoded.rows += idat.substr(block + 5, len);
-        block += 5 + len;
-        ++decoded.storedBlocks;
+    EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_RGB));
+    image.format = PNG_FORMAT_RGB;
+    DecodedPng decoded{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
+    if (!png_image_finish_read(&image, nullptr, decoded.pixels.data(), 0, nullptr)) {
+        ADD_FAILURE() << image.message;
+        png_image_free(&image);
+        return {};
     }
-    EXPECT_EQ(BigEndian(idat, block), ReferenceAdler32(decoded.rows));
-    EXPECT_EQ(block + 4, idat.size());
     return decoded;
 }
 
-TEST(PngFileTest, PixelsDecodeBackFromValidChunksAndStoredBlocks) {
-    // 200 × 150 pixels need more than one stored block of 65535 bytes.
+RgbImage Pattern(int width, int height) {
+    RgbImage image(width, height, kWhite);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.Set(x, y,
+                      Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                          static_cast<std::uint8_t>(x * 7 + y)});
+    return image;
+}
+
+TEST(PngFileTest, PixelsDecodeBackExactly) {
     for (const auto& [width, height] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{200, 150}}) {
-        RgbImage image(width, height, kWhite);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                image.Set(x, y,
-                          Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                              static_cast<std::uint8_t>(x * 7 + y)});
+        const RgbImage image = Pattern(width, height);
         const std::optional<std::string> png = EncodePng(image);
         ASSERT_TRUE(png);
         const DecodedPng decoded = Decode(*png);
         EXPECT_EQ(decoded.width, static_cast<std::uint32_t>(width));
         EXPECT_EQ(decoded.height, static_cast<std::uint32_t>(height));
-        EXPECT_EQ(decoded.chunkTypes, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-        EXPECT_EQ(decoded.storedBlocks, (decoded.rows.size() + 65534) / 65535);
-        ASSERT_EQ(decoded.rows.size(), (rowBytes + 1) * static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y) {
-            const std::size_t rowStart = (rowBytes + 1) * static_cast<std::size_t>(y);
-            EXPECT_EQ(decoded.rows[rowStart], '\0');
-            const auto* pixels = reinterpret_cast<const char*>(image.Pixels().data());
-            EXPECT_EQ(decoded.rows.substr(rowStart + 1, rowBytes),
-                      std::string_view(pixels + rowBytes * static_cast<std::size_t>(y), rowBytes));
-        }
+        EXPECT_EQ(decoded.pixels, image.Pixels()) << width << " × " << height;
     }
-    EXPECT_GT(EncodePng(RgbImage(200, 150, kWhite))->size(), 0u);
+}
+
+TEST(PngFileTest, TheSamePixelsAsTheUncompressedFilesWrittenBefore) {
+    // The 3 × 2 pattern as the earlier encoder wrote it, its rows in one stored deflate block.
+    const std::string_view stored(
+        "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR\x00\x00\x00\x03\x00\x00\x00\x02\x08\x02\x00\x00\x00\x12\x16"
+        "\xF1"
+        "\x4D\x00\x00\x00\x1FIDAT\x78\x01\x01\x14\x00\xEB\xFF\x00\x00\x00\x00\x01\x00\x07\x02\x00\x0E\x00\x00"
+        "\x01\x01\x01\x01\x08\x02\x01\x0F\x01\x8B\x00\x37\x9C\x88\x27\x39\x00\x00\x00\x00IEND\xAE\x42\x60"
+        "\x82",
+        88);
+    const DecodedPng before = Decode(stored);
+    EXPECT_EQ(before.pixels, Pattern(3, 2).Pixels());
+    const DecodedPng now = Decode(*EncodePng(Pattern(3, 2)));
+    EXPECT_EQ(now.width, before.width);
+    EXPECT_EQ(now.height, before.height);
+    EXPECT_EQ(now.pixels, before.pixels);
+}
+
+TEST(PngFileTest, AHeatMapIsCompressedToAFractionOfItsPixels) {
+    // Flat squares, as the maps draw them: the earlier encoder stored all 3 × 400 × 300 bytes.
+    RgbImage image(400, 300, kWhite);
+    for (int square = 0; square < 12; ++square)
+        image.Fill(square * 24 % 400, square * 24 % 300, 24, 24,
+                   Rgb{255, static_cast<std::uint8_t>(square * 20), 0});
+    const std::optional<std::string> png = EncodePng(image);
+    ASSERT_TRUE(png);
+    EXPECT_LT(png->size(), image.Pixels().size() / 20);
+    EXPECT_EQ(Decode(*png).pixels, image.Pixels());
 }
 
 TEST(PngFileTest, AbsurdSizesAreRefused) {
@@ -170,9 +144,8 @@ const Rgb kLowColour = ColoursForValue(0, 1001 - 255, false, false).background;
 
 TEST(NoiseHeatMapTest, SquaresFollowTheArrayViewColoursUpToTheLargestNoise) {
     const RgbImage image = DrawNoiseHeatMap(NoiseOnly({0, 8, 2, 4, 0, 0}));
-    EXPECT_EQ(image.Width(), 3 * kHeatMapSquare + 2 * kHeatMapMargin);
-    EXPECT_EQ(image.Height(),
-              2 * kHeatMapSquare + 3 * kHeatMapMargin + kHeatMapScaleHeight + kHeatMapTickLength);
+    EXPECT_EQ(image.Width(), HeatMapSquareLeft(3) + kHeatMapMargin);
+    EXPECT_EQ(image.Height(), HeatMapScaleLabelTop(2) + kGlyphHeight + kHeatMapMargin);
     EXPECT_EQ(kFullColour, (Rgb{255, 0, 0}));
     EXPECT_EQ(SquareCentre(image, 0, 1), kFullColour);
     EXPECT_EQ(SquareCentre(image, 0, 0), kLowColour);
@@ -180,8 +153,8 @@ TEST(NoiseHeatMapTest, SquaresFollowTheArrayViewColoursUpToTheLargestNoise) {
     EXPECT_EQ(SquareCentre(image, 1, 0), ColoursForValue(128, 1001 - 255, false, false).background);
     // The scale runs from the low colour to full colour under the map.
     const int scaleMiddle = HeatMapScaleTop(2) + kHeatMapScaleHeight / 2;
-    EXPECT_EQ(image.At(kHeatMapMargin, scaleMiddle), kLowColour);
-    EXPECT_EQ(image.At(kHeatMapMargin + 3 * kHeatMapSquare - 1, scaleMiddle), kFullColour);
+    EXPECT_EQ(image.At(HeatMapSquareLeft(0), scaleMiddle), kLowColour);
+    EXPECT_EQ(image.At(HeatMapSquareLeft(3) - 1, scaleMiddle), kFullColour);
 }
 
 TEST(NoiseHeatMapTest, TheTenNoisiestNodesAreFramedAndStillNodesNever) {
@@ -248,12 +221,156 @@ TEST(CompareHeatMapTest, MoreNoiseIsRedLessIsBlueAndTheLargestIncreasesAreFramed
     // The scale runs from full blue through white to full red, its middle tick at no change.
     const int scaleMiddle = HeatMapScaleTop(3) + kHeatMapScaleHeight / 2;
     const int scaleWidth = 4 * kHeatMapSquare;
-    EXPECT_EQ(image.At(kHeatMapMargin, scaleMiddle), (Rgb{0, 0, 255}));
-    EXPECT_EQ(image.At(kHeatMapMargin + scaleWidth - 1, scaleMiddle), kFullColour);
-    const Rgb middle = image.At(kHeatMapMargin + scaleWidth / 2, scaleMiddle);
+    EXPECT_EQ(image.At(HeatMapSquareLeft(0), scaleMiddle), (Rgb{0, 0, 255}));
+    EXPECT_EQ(image.At(HeatMapSquareLeft(0) + scaleWidth - 1, scaleMiddle), kFullColour);
+    const Rgb middle = image.At(HeatMapSquareLeft(0) + scaleWidth / 2, scaleMiddle);
     EXPECT_GE(std::min({middle.red, middle.green, middle.blue}), 250) << "nearly white";
 
     EXPECT_TRUE(CompareHeatMapMarks(ChangesOnly({0, -3, 0, 0}, 2, 2)).empty());
+}
+
+constexpr std::string_view kFontCharacters = "0123456789-.";
+
+// The characters of `count` glyphs drawn in the text colour from (left, top) on, '?' for a box that
+// matches no glyph of the font.
+std::string ReadText(const RgbImage& image, int left, int top, std::size_t count) {
+    std::string text;
+    for (std::size_t glyph = 0; glyph < count; ++glyph) {
+        const int glyphLeft = left + static_cast<int>(glyph) * kGlyphAdvance;
+        const auto matches = [&](char character) {
+            for (int y = 0; y < kGlyphHeight; ++y)
+                for (int x = 0; x < kGlyphWidth; ++x)
+                    if ((image.At(glyphLeft + x, top + y) == kHeatMapTextColour) !=
+                        GlyphPixel(character, x, y))
+                        return false;
+            return true;
+        };
+        const auto found = std::find_if(kFontCharacters.begin(), kFontCharacters.end(), matches);
+        text.push_back(found == kFontCharacters.end() ? '?' : *found);
+    }
+    return text;
+}
+
+TEST(BitmapDigitsTest, EveryCharacterHasAGlyphOfItsOwn) {
+    for (const char a : kFontCharacters) {
+        bool anyPixel = false;
+        for (int y = 0; y < kGlyphHeight; ++y)
+            for (int x = 0; x < kGlyphWidth; ++x) anyPixel = anyPixel || GlyphPixel(a, x, y);
+        EXPECT_TRUE(anyPixel) << a;
+        for (const char b : kFontCharacters) {
+            if (a == b) continue;
+            bool differ = false;
+            for (int y = 0; y < kGlyphHeight; ++y)
+                for (int x = 0; x < kGlyphWidth; ++x)
+                    differ = differ || GlyphPixel(a, x, y) != GlyphPixel(b, x, y);
+            EXPECT_TRUE(differ) << a << " and " << b;
+        }
+    }
+    RgbImage image(40, 9, kWhite);
+    DrawText(image, 1, 1, "-12.5", kHeatMapTextColour);
+    EXPECT_EQ(ReadText(image, 1, 1, 5), "-12.5");
+    EXPECT_EQ(TextWidth("-12.5"), 5 * kGlyphWidth + 4);
+    EXPECT_EQ(TextWidth(""), 0);
+}
+
+TEST(HeatMapLabelTest, RowsAndColumnsAreNumberedAsTheArrayNumbersThem) {
+    NoiseReport noise = NoiseOnly({1, 2, 3, 4, 5, 6});
+    noise.geometry.arrayColumnOffset = 98;
+    noise.geometry.arrayRowOffset = 7;
+    CompareReport changes = ChangesOnly({1, -2, 3, 0, 0, 0}, 3, 2);
+    changes.geometry.arrayColumnOffset = 98;
+    changes.geometry.arrayRowOffset = 7;
+    for (const RgbImage& image : {DrawNoiseHeatMap(noise), DrawCompareHeatMap(changes)}) {
+        // Column numbers centred above their squares, row numbers ending just left of them.
+        for (const auto& [column, label] : {std::pair{0, "98"}, std::pair{1, "99"}, std::pair{2, "100"}}) {
+            const int left = HeatMapSquareLeft(column) + (kHeatMapSquare - TextWidth(label)) / 2;
+            EXPECT_EQ(ReadText(image, left, kHeatMapMargin, std::string_view(label).size()), label);
+        }
+        for (const auto& [row, label] : {std::pair{0, "7"}, std::pair{1, "8"}}) {
+            const int top = HeatMapSquareTop(row) + (kHeatMapSquare - kGlyphHeight) / 2;
+            EXPECT_EQ(ReadText(image, HeatMapSquareLeft(0) - kHeatMapLabelGap - TextWidth(label), top, 1),
+                      label);
+        }
+    }
+}
+
+HeatMap Values(std::vector<double> values, bool signedValues) {
+    const int columns = static_cast<int>(values.size());
+    return {.columns = columns,
+            .rows = 1,
+            .values = std::move(values),
+            .marks = {},
+            .signedValues = signedValues};
+}
+
+TEST(HeatMapLabelTest, TheScaleNamesTheValuesAtItsTicks) {
+    struct Case {
+        const char* name;
+        HeatMap map;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"noise counts", Values({0, 8, 2}, false), {"0", "2", "4", "6", "8"}},
+        {"SNR", Values({37.5, 10, 0.5}, false), {"0", "9.4", "18.8", "28.1", "37.5"}},
+        {"small values", Values({0.4, 0.1}, false), {"0", "0.1", "0.2", "0.3", "0.4"}},
+        {"large values", Values({1200, -50}, false), {"0", "300", "600", "900", "1200"}},
+        {"changes either way", Values({-8, 3, 0}, true), {"-8", "-4", "0", "4", "8"}},
+        {"nothing changed", Values({0, 0}, true), {"0", "0", "0", "0", "0"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HeatMapScaleTexts(c.map), c.texts) << c.name;
+        // Both ends are drawn inside the scale's ends.
+        const RgbImage image = DrawHeatMap(c.map);
+        const int top = HeatMapScaleLabelTop(1);
+        EXPECT_EQ(ReadText(image, HeatMapSquareLeft(0), top, c.texts.front().size()), c.texts.front())
+            << c.name;
+        const int lastLeft = HeatMapSquareLeft(c.map.columns) - TextWidth(c.texts.back());
+        EXPECT_EQ(ReadText(image, lastLeft, top, c.texts.back().size()), c.texts.back()) << c.name;
+    }
+}
+
+TEST(HeatMapLabelTest, TicksBetweenAreNamedUnderThemWhereThereIsRoom) {
+    const HeatMap map = Values({0, 4, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}, false);
+    const RgbImage wide = DrawHeatMap(map);
+    const int scaleWidth = 12 * kHeatMapSquare;
+    for (const auto& [tick, label] : {std::pair{1, "2"}, std::pair{2, "4"}, std::pair{3, "6"}}) {
+        const int centre = HeatMapSquareLeft(0) + (scaleWidth - 1) * tick / (kHeatMapTicks - 1);
+        EXPECT_EQ(ReadText(wide, centre - TextWidth(label) / 2, HeatMapScaleLabelTop(1), 1), label);
+    }
+    // One square leaves no room between the ends, whose texts sit side by side, the image widened for them.
+    const RgbImage narrow = DrawHeatMap(Values({-12345}, true));
+    const int top = HeatMapScaleLabelTop(1);
+    EXPECT_EQ(ReadText(narrow, HeatMapSquareLeft(0), top, 6), "-12345");
+    const int lastLeft = HeatMapSquareLeft(0) + TextWidth("-12345") + 2 * kGlyphAdvance;
+    EXPECT_EQ(ReadText(narrow, lastLeft, top, 5), "12345");
+    EXPECT_EQ(narrow.Width(), lastLeft + TextWidth("12345") + kHeatMapMargin);
+    for (int x = HeatMapSquareLeft(0) + TextWidth("-12345"); x < lastLeft; ++x)
+        for (int y = top; y < top + kGlyphHeight; ++y) EXPECT_EQ(narrow.At(x, y), kWhite) << x << ", " << y;
+}
+
+TEST(HeatMapLabelTest, LabelsLeaveTheSquaresAndTheScaleTheirColours) {
+    // Unframed squares, numbered with the longest labels there are.
+    const RgbImage image = DrawHeatMap({.columns = 3,
+                                        .rows = 2,
+                                        .values = {0, 8, 2, 4, 6, 1},
+                                        .marks = {},
+                                        .firstRow = 1999,
+                                        .firstColumn = 1000});
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+            for (int y = 0; y < kHeatMapSquare; ++y)
+                for (int x = 0; x < kHeatMapSquare; ++x)
+                    ASSERT_EQ(image.At(HeatMapSquareLeft(column) + x, HeatMapSquareTop(row) + y),
+                              SquareCentre(image, row, column))
+                        << row << ", " << column;
+    EXPECT_EQ(ReadText(image, HeatMapSquareLeft(0) - kHeatMapLabelGap - TextWidth("1999"),
+                       HeatMapSquareTop(0) + (kHeatMapSquare - kGlyphHeight) / 2, 4),
+              "1999");
+    for (int x = 0; x < 3 * kHeatMapSquare; ++x)
+        for (int y = 0; y < kHeatMapScaleHeight; ++y)
+            ASSERT_EQ(image.At(HeatMapSquareLeft(0) + x, HeatMapScaleTop(2) + y),
+                      image.At(HeatMapSquareLeft(0) + x, HeatMapScaleTop(2)))
+                << x << ", " << y;
 }
 
 class HeatMapCommandTest : public ::testing::Test {
@@ -289,18 +406,22 @@ TEST_F(HeatMapCommandTest, PngFileHoldsTheHeatMapOfTheRecording) {
     const std::vector<std::uint8_t> bytes = testing::ReadBytes(png);
     const DecodedPng decoded =
         Decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    EXPECT_EQ(decoded.width, static_cast<std::uint32_t>(2 * kHeatMapSquare + 2 * kHeatMapMargin));
-    const std::size_t rowBytes = decoded.width * 3 + 1;
+    EXPECT_EQ(decoded.width, static_cast<std::uint32_t>(HeatMapSquareLeft(2) + kHeatMapMargin));
     const auto pixel = [&](int x, int y) {
-        const std::size_t at = rowBytes * static_cast<std::size_t>(y) + 1 + static_cast<std::size_t>(x) * 3;
-        return Rgb{static_cast<std::uint8_t>(decoded.rows.at(at)),
-                   static_cast<std::uint8_t>(decoded.rows.at(at + 1)),
-                   static_cast<std::uint8_t>(decoded.rows.at(at + 2))};
+        const std::size_t at =
+            (static_cast<std::size_t>(y) * decoded.width + static_cast<std::size_t>(x)) * 3;
+        return Rgb{decoded.pixels.at(at), decoded.pixels.at(at + 1), decoded.pixels.at(at + 2)};
     };
     const int centre = kHeatMapSquare / 2;
     EXPECT_EQ(pixel(HeatMapSquareLeft(1) + centre, HeatMapSquareTop(0) + centre), kFullColour);
     EXPECT_EQ(pixel(HeatMapSquareLeft(1) + centre, HeatMapSquareTop(1) + centre), kLowColour);
     EXPECT_EQ(pixel(HeatMapSquareLeft(1), HeatMapSquareTop(0)), kHeatMapMarkColour);
+    // The recording's window starts at the array's column 1.
+    RgbImage labels(static_cast<int>(decoded.width), static_cast<int>(decoded.height), kWhite);
+    for (int y = 0; y < labels.Height(); ++y)
+        for (int x = 0; x < labels.Width(); ++x) labels.Set(x, y, pixel(x, y));
+    EXPECT_EQ(ReadText(labels, HeatMapSquareLeft(0) + (kHeatMapSquare - kGlyphWidth) / 2, kHeatMapMargin, 1),
+              "1");
 }
 
 TEST_F(HeatMapCommandTest, APngThatCannotBeWrittenIsUnusableAndLeavesNoFile) {

@@ -21,6 +21,8 @@ RgbImage DrawCompareHeatMap(const CompareReport& report) {
                         .rows = report.geometry.arrayWindowRows,
                         .values = std::move(changes),
                         .marks = CompareHeatMapMarks(report),
+                        .firstRow = report.geometry.arrayRowOffset,
+                        .firstColumn = report.geometry.arrayColumnOffset,
                         .signedValues = true});
 }
 

@@ -46,7 +46,9 @@ RgbImage DrawNoiseHeatMap(const NoiseReport& report) {
     return DrawHeatMap({.columns = report.geometry.arrayWindowColumns,
                         .rows = report.geometry.arrayWindowRows,
                         .values = HeatMapValues(report),
-                        .marks = HeatMapWorstNodes(report)});
+                        .marks = HeatMapWorstNodes(report),
+                        .firstRow = report.geometry.arrayRowOffset,
+                        .firstColumn = report.geometry.arrayColumnOffset});
 }
 
 }  // namespace nimbra::noise

@@ -1,93 +1,75 @@
 #include "tools/noise/png_file.h"
 
+#include <png.h>
+
 #include <algorithm>
-#include <array>
+#include <csetjmp>
 #include <cstddef>
-#include <string_view>
 
 namespace nimbra::noise {
 
 namespace {
 
-constexpr std::size_t kMaxStoredBlock = 65535;
-
 bool InsideLimits(int width, int height) {
     return width >= 1 && height >= 1 && width <= RgbImage::kMaxSide && height <= RgbImage::kMaxSide;
 }
 
-std::array<std::uint32_t, 256> MakeCrcTable() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+// libpng reports a failure by calling this, which must not return: it jumps back to the setjmp in
+// CompressInto. Nothing is printed; the caller only learns that there is no PNG.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+// Appends what libpng writes to the string given to png_set_write_fn. An exception must not pass
+// through libpng's C frames, so a failed append becomes a libpng error once the catch has ended.
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    bool appended = true;
+    try {
+        static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+    } catch (...) {
+        appended = false;
     }
-    return table;
+    if (!appended) png_error(png, "out of memory");
 }
 
-std::uint32_t Crc32(std::string_view bytes) {
-    static const std::array<std::uint32_t, 256> table = MakeCrcTable();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) crc = table[(crc ^ static_cast<std::uint8_t>(byte)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
+void FlushNothing(png_structp) {}
 
-std::uint32_t Adler32(std::string_view bytes) {
-    constexpr std::uint32_t kModulus = 65521;
-    std::uint32_t a = 1;
-    std::uint32_t b = 0;
-    for (const char byte : bytes) {
-        a = (a + static_cast<std::uint8_t>(byte)) % kModulus;
-        b = (b + a) % kModulus;
-    }
-    return (b << 16) | a;
-}
+// Owns libpng's write state so that it is freed however the encoding ends.
+class PngWriteState {
+  public:
+    PngWriteState()
+        : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, IgnorePngWarning)),
+          info_(png_ != nullptr ? png_create_info_struct(png_) : nullptr) {}
+    ~PngWriteState() { png_destroy_write_struct(&png_, &info_); }
+    PngWriteState(const PngWriteState&) = delete;
+    PngWriteState& operator=(const PngWriteState&) = delete;
 
-void AppendBigEndian(std::string& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
+    bool Usable() const { return png_ != nullptr && info_ != nullptr; }
+    png_structp Png() const { return png_; }
+    png_infop Info() const { return info_; }
 
-void AppendChunk(std::string& out, std::string_view type, std::string_view data) {
-    AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t typeStart = out.size();
-    out.append(type);
-    out.append(data);
-    AppendBigEndian(out, Crc32(std::string_view(out).substr(typeStart)));
-}
+  private:
+    png_structp png_;
+    png_infop info_;
+};
 
-// Every row starts with filter type 0 (none), followed by its pixels.
-std::string FilteredRows(const RgbImage& image) {
-    const std::size_t rowBytes = static_cast<std::size_t>(image.Width()) * 3;
-    std::string rows;
-    rows.reserve((rowBytes + 1) * static_cast<std::size_t>(image.Height()));
-    const auto* pixels = reinterpret_cast<const char*>(image.Pixels().data());
-    for (int y = 0; y < image.Height(); ++y) {
-        rows.push_back('\0');
-        rows.append(pixels + rowBytes * static_cast<std::size_t>(y), rowBytes);
-    }
-    return rows;
-}
-
-std::string StoredZlibStream(std::string_view data) {
-    std::string stream;
-    stream.push_back(static_cast<char>(0x78));  // deflate, 32 KiB window
-    stream.push_back(static_cast<char>(0x01));  // no dictionary, fastest; (0x78 << 8 | 0x01) % 31 == 0
-    std::size_t offset = 0;
-    do {
-        const std::size_t length = std::min(kMaxStoredBlock, data.size() - offset);
-        const bool last = offset + length == data.size();
-        stream.push_back(static_cast<char>(last ? 1 : 0));  // BFINAL, BTYPE 00: stored
-        const auto len = static_cast<std::uint16_t>(length);
-        const auto nlen = static_cast<std::uint16_t>(~len);
-        stream.push_back(static_cast<char>(len & 0xFF));
-        stream.push_back(static_cast<char>(len >> 8));
-        stream.push_back(static_cast<char>(nlen & 0xFF));
-        stream.push_back(static_cast<char>(nlen >> 8));
-        stream.append(data.substr(offset, length));
-        offset += length;
-    } while (offset < data.size());
-    AppendBigEndian(stream, Adler32(data));
-    return stream;
+// The longjmp of a libpng error lands here; this function holds nothing that needs destroying, so
+// jumping over the frames between is safe. The row pointers and the output belong to the caller.
+bool CompressInto(const PngWriteState& state, const RgbImage& image, png_bytepp rows, std::string& out) {
+    png_structp png = state.Png();
+    png_infop info = state.Info();
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    png_set_write_fn(png, &out, AppendPngBytes, FlushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()), static_cast<png_uint_32>(image.Height()),
+                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    // The maps are a few hundred pixels of flat colour: the strongest compression costs nothing noticeable.
+    png_set_compression_level(png, 9);
+    png_set_rows(png, info, rows);
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    return true;
 }
 
 }  // namespace
@@ -123,18 +105,15 @@ Rgb RgbImage::At(int x, int y) const {
 
 std::optional<std::string> EncodePng(const RgbImage& image) {
     if (image.Empty()) return std::nullopt;
-    std::string png("\x89PNG\r\n\x1A\n", 8);
-    std::string header;
-    AppendBigEndian(header, static_cast<std::uint32_t>(image.Width()));
-    AppendBigEndian(header, static_cast<std::uint32_t>(image.Height()));
-    header.push_back(8);     // bits per sample
-    header.push_back(2);     // colour type: RGB
-    header.push_back('\0');  // compression: deflate
-    header.push_back('\0');  // filter method 0
-    header.push_back('\0');  // no interlace
-    AppendChunk(png, "IHDR", header);
-    AppendChunk(png, "IDAT", StoredZlibStream(FilteredRows(image)));
-    AppendChunk(png, "IEND", {});
+    const PngWriteState state;
+    if (!state.Usable()) return std::nullopt;
+    // libpng takes the rows as non-const pointers but only reads them.
+    auto* pixels = const_cast<png_byte*>(image.Pixels().data());
+    const std::size_t rowBytes = static_cast<std::size_t>(image.Width()) * 3;
+    std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height()));
+    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels + rowBytes * y;
+    std::string png;
+    if (!CompressInto(state, image, rows.data(), png)) return std::nullopt;
     return png;
 }
 

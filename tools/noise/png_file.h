@@ -33,8 +33,8 @@ class RgbImage {
     std::vector<std::uint8_t> pixels_;
 };
 
-// The bytes of a PNG file of the image: 8-bit RGB, no interlace, its pixels stored uncompressed in
-// deflate "stored" blocks, so no compression library is needed. Nothing for an empty image.
+// The bytes of a PNG file of the image, compressed by libpng: 8-bit RGB, no interlace. Nothing for an empty
+// image, or when libpng fails (it can only run out of memory).
 std::optional<std::string> EncodePng(const RgbImage& image);
 
 }  // namespace nimbra::noise
