@@ -128,7 +128,9 @@ TEST_F(ExitContractTest, SuccessPrintsOnlyDataOnStandardOutput) {
         EXPECT_EQ(result.exitCode, 0) << call << ": " << result.err;
         EXPECT_EQ(result.out.empty(), !c.printsData) << call << ": " << result.out;
         EXPECT_TRUE(result.err.starts_with(c.err)) << call << ": " << result.err;
-        if (c.err.empty()) EXPECT_EQ(result.err, "") << call;
+        if (c.err.empty()) {
+            EXPECT_EQ(result.err, "") << call;
+        }
         std::filesystem::remove(out);
     }
 }
