@@ -75,13 +75,20 @@ std::string Quoted(std::string_view text) {
 }
 
 // Checked now, so that a mistyped name is reported before any window opens.
-std::string ReadPlayFile(std::string_view value, StartupOptions& options) {
+// A bare file argument is told apart from --play in what is said about it.
+enum class PlayGiven { ByOption, Bare };
+
+std::string ReadPlayFile(std::string_view value, StartupOptions& options,
+                         PlayGiven given = PlayGiven::ByOption) {
     const std::string path(value);
+    const bool bare = given == PlayGiven::Bare;
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
-        return "--play needs a recording, and " + Quoted(value) + " is a folder";
+        return bare ? "cannot play " + Quoted(value) + ": it is a folder"
+                    : "--play needs a recording, and " + Quoted(value) + " is a folder";
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return "--play cannot open " + Quoted(value) + ": " + std::strerror(errno);
+    if (file == nullptr)
+        return (bare ? "cannot play " : "--play cannot open ") + Quoted(value) + ": " + std::strerror(errno);
     std::fclose(file);
     options.playFile = path;
     return {};
@@ -196,6 +203,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
         const auto* known = std::ranges::find(kOptions, name, &KnownOption::name);
+        const auto* play = std::ranges::find(kOptions, Option::Play, &KnownOption::option);
+        bool& playGiven = given[static_cast<std::size_t>(play - kOptions.begin())];
+        // A bare file is the recording to play, as a file manager or the desktop entry hands it over.
+        if (known == kOptions.end() && !argument.starts_with('-') && !playGiven) {
+            playGiven = true;
+            result.error = ReadPlayFile(argument, result.options, PlayGiven::Bare);
+            continue;
+        }
         if (known == kOptions.end()) {
             result.error = argument.starts_with('-') ? "unknown option " + Quoted(name)
                                                      : "unexpected argument " + Quoted(argument);
@@ -234,15 +249,17 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string CommandLineHelp() {
-    return "Usage: nimbra [OPTION]...\n"
+    return "Usage: nimbra [OPTION]... [FILE.dat]\n"
            "\n"
            "Opens the NIMBRA main window. The options make the choices a user would otherwise click, once\n"
            "the window is shown. They hold for this run only and are not saved: the settings file keeps\n"
-           "the choices made in the window.\n"
+           "the choices made in the window. A recording FILE.dat given alone is played, as --play plays it.\n"
            "\n"
            "  --port NAME      the port: an entry of the port list (e.g. ttyUSB0), a device path\n"
            "                   (e.g. /dev/ttyUSB0 or /dev/pts/3), or sim for the built-in simulated device\n"
-           "  --protocol NAME  uart, i2c10 or i2c7 (bridge board, 10- or 7-bit addressing)\n"
+           "  --protocol NAME  uart: the controller streams frames; i2c10 or i2c7: a serial-to-I2C bridge\n"
+           "                   board with 10- or 7-bit addressing, polled for the touch points (i2c10) or\n"
+           "                   the raw array (i2c7)\n"
            "  --baud RATE      line speed, one of the baud list's rates:\n"
            "                   " +
            Listed(kBaudRates, ", ") +
@@ -264,7 +281,8 @@ std::string CommandLineHelp() {
            "\n"
            "A value can also follow its option after '=', e.g. --port=/dev/pts/3.\n"
            "\n"
-           "Exit codes: 2 when the command line cannot be used (nothing opens then), else 0.\n";
+           "Exit status: 0 the window was closed; 2 a usage error: the command line cannot be used, or the\n"
+           "recording to play cannot be opened (nothing opens then).\n";
 }
 
 }  // namespace nimbra

@@ -72,7 +72,7 @@ CommandOptions DecodeCommandOptions(DecodeOptions& options) {
         "byte; every other byte is noise and skipped. A frame declaring more than 2040 payload bytes is\n"
         "skipped. As in playback, frames are decoded whatever their checksum and end byte say; these are\n"
         "only counted.",
-        "0 done, 2 a usage error, or the file cannot be opened or read, or holds no frame.");
+        "0 done; 2 a usage error, or the file cannot be opened or read, or holds no frame.");
     command.Flag("--stats",
                  "after the lines, print counts on standard error: frames, payload bytes, noise bytes "
                  "skipped, frames with a bad checksum or end byte, oversize lengths skipped, frames cut off "

@@ -119,6 +119,12 @@ int RunMonitor(std::span<const std::string_view> arguments) {
             "modes poll replies instead");
         return kExitUsage;
     }
+    if (IsStandardOutput(parsed.recordFile)) {
+        command.ReportMistake(
+            "--record needs a file, not standard output: the recording's time index is "
+            "kept beside it, and standard output holds the console lines");
+        return kExitUsage;
+    }
     const MonitorOptions* options = &parsed;
     if (!options->recordFile.empty()) {
         if (const auto reason = RecordingTargetProblem(options->recordFile)) {

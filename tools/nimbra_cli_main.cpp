@@ -66,15 +66,18 @@ std::string Help() {
         "messages, prompts and statistics to standard error; an output file named - is standard output.\n"
         "\n"
         "Commands:\n";
+    // Each command and its arguments, then what it does from the summary column on (or on the next
+    // line when the arguments reach that far).
+    constexpr std::size_t kSummaryColumn = 40;
     for (const Command& command : Commands()) {
-        help += "  " + std::string(command.name) + " " + std::string(command.synopsis) + "\n";
-        help += "      " + Wrapped(std::string(command.summary), 6, 6);
+        std::string line = "  " + std::string(command.name) + " " + std::string(command.synopsis);
+        line += line.size() + 2 <= kSummaryColumn ? std::string(kSummaryColumn - line.size(), ' ')
+                                                  : "\n" + std::string(kSummaryColumn, ' ');
+        help += line + Wrapped(std::string(command.summary), kSummaryColumn, kSummaryColumn);
     }
     help +=
-        "  help, --help\n"
-        "      this text\n"
-        "  --version\n"
-        "      the tool's name and version\n"
+        "  help, --help                          this text\n"
+        "  --version                             the tool's name and version\n"
         "\n"
         "Run 'nimbra-cli COMMAND --help' for the details of a command.\n"
         "\n";

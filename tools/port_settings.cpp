@@ -7,7 +7,7 @@ void AddPortOptions(CommandOptions& options, PortSettings& settings) {
                  "the serial device, e.g. /dev/ttyUSB0 or ttyUSB0, or the path that 'nimbra-cli sim' prints",
                  settings.port);
     options.Integer("--baud", "RATE", "line speed (default 115200)", 1, 4000000, settings.baudRate);
-    options.Value("--protocol", "NAME",
+    options.Value("--protocol", "uart|i2c10|i2c7",
                   "uart (default): the controller streams frames; i2c10 or i2c7: a serial-to-I2C bridge "
                   "board with 10- or 7-bit addressing, polled for the touch points (i2c10) or the raw "
                   "array (i2c7)",

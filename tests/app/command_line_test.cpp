@@ -144,7 +144,9 @@ TEST_F(CommandLineTest, MistakesAreRefusedWithTheReason) {
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--frobnicate=1"}, "unknown option '--frobnicate'"},
         {{"-p", "sim"}, "unknown option '-p'"},
-        {{"sim"}, "unexpected argument 'sim'"},
+        {{"sim"}, "cannot play 'sim': No such file or directory"},
+        {{missing}, "cannot play '" + missing + "': No such file or directory"},
+        {{folderPath}, "cannot play '" + folderPath + "': it is a folder"},
         {{"--port"}, "--port needs a value"},
         {{"--port", "--run"}, "--port needs a value"},
         {{"--port="}, "--port needs a value"},
@@ -164,6 +166,10 @@ TEST_F(CommandLineTest, MistakesAreRefusedWithTheReason) {
          "--view takes data, screen, array and tuning, several separated by commas, not 'array screen'"},
         {{"--play", missing}, "--play cannot open '" + missing + "': No such file or directory"},
         {{"--play", folderPath}, "--play needs a recording, and '" + folderPath + "' is a folder"},
+        {{recording, recording}, "unexpected argument '" + recording + "'"},
+        {{recording, "--play", recording}, "--play is given more than once"},
+        {{"--run", recording},
+         "--run and --play cannot be used together: a recording plays only while no run is on"},
         {{"--run", "--play", recording},
          "--run and --play cannot be used together: a recording plays only while no run is on"},
         {{"--at", "10"}, "--at belongs to --play: it says how the recording given there plays"},
@@ -189,6 +195,14 @@ TEST_F(CommandLineTest, MistakesAreRefusedWithTheReason) {
         "1:05.x", "1:05:07", "a:05",  "1,05", "1:05.-1", "1000000001:00"};
     for (const std::string& at : badStarts)
         EXPECT_EQ(Parse({"--play", recording, "--at", at}).error, atError + "'" + at + "'") << at;
+}
+
+// The desktop entry and file managers hand the recording over alone: it plays as with --play.
+TEST_F(CommandLineTest, ABareFileIsTheRecordingToPlay) {
+    const CommandLine bare = Parse({recording, "--at", "3", "--speed", "2"});
+    ASSERT_EQ(bare.error, "");
+    EXPECT_EQ(bare.options, Parse({"--play", recording, "--at", "3", "--speed", "2"}).options);
+    EXPECT_EQ(bare.options.playFile, recording);
 }
 
 TEST_F(CommandLineTest, HelpOrVersionAnywhereWinsOverEverythingElse) {

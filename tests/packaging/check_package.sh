@@ -35,6 +35,8 @@ expected=(
     usr/share/man/man1/nimbra-cli.1.gz
     usr/share/doc/nimbra/copyright
     usr/share/doc/nimbra/changelog.gz
+    usr/share/bash-completion/completions/nimbra-cli
+    usr/share/bash-completion/completions/nimbra
 )
 for size in 16 24 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/nimbra.png")

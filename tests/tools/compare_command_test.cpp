@@ -162,7 +162,7 @@ TEST_F(CompareCommandTest, UnusableInputIsRefusedWithItsReason) {
         {{before, after, "--skip", "2"}, "--skip passes all 2 array frames"},
         {{before, after, "--frames", "0"}, "--frames takes a whole number from 1"},
         {{before, after, "--loud"}, "unexpected argument '--loud'"},
-        {{before}, "the first two arguments are the recordings A and B"},
+        {{before}, "give the recordings A and B"},
         {{before, after, "--csv", Path("no-such-folder/compare.csv")}, "cannot write"},
         {{before, after, "--png", Path("no-such-folder/compare.png")}, "cannot write"},
     };

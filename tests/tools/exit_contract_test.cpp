@@ -35,12 +35,12 @@ std::uint64_t FramesIn(const std::string& file) {
 class ExitContractTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Two idle panels of a 2 x 2 array with a little noise on every node.
+        // Two idle panels of a 2 x 2 array, B's first node noisier than A's.
         for (const auto& [file, offset] : {std::pair{&panelA, 0}, std::pair{&panelB, 3}}) {
             std::vector<std::uint8_t> bytes;
             for (int frame = 0; frame < 4; ++frame) {
-                const std::vector<std::int32_t> cells = {100 + frame + offset, 200 - frame, 300 + 2 * frame,
-                                                         400 - offset};
+                const std::vector<std::int32_t> cells = {100 + frame * (1 + offset), 200 - frame,
+                                                         300 + 2 * frame, 400 - offset};
                 const auto encoded =
                     EncodeFrame(RecordEncoder().Geometry(2, 2, 2).RawArrayBlock(cells, 2).Take());
                 bytes.insert(bytes.end(), encoded.begin(), encoded.end());
@@ -82,6 +82,7 @@ TEST_F(ExitContractTest, EveryCommandAnswersMistakesAndUnusableInputAlike) {
         {{"monitor", "--port", missing, "--loud"}, 2},
         {{"monitor", "--port", missing, "--duration", "1"}, 3},
         {{"monitor", "--port", missing, "--record", noFolder}, 2},
+        {{"monitor", "--port", missing, "--record", "-"}, 2},
         {{"monitor", "--port", missing, "--protocol", "i2c7", "--frames", "10"}, 2},
         {{"noise", panelA, "--loud"}, 2},
         {{"noise", missing}, 2},
@@ -104,6 +105,33 @@ TEST_F(ExitContractTest, EveryCommandAnswersMistakesAndUnusableInputAlike) {
                                        : "nimbra-cli " + c.arguments[0] + ": ";
         EXPECT_NE(result.err.find(prefix), std::string::npos) << call << ": " << result.err;
         EXPECT_FALSE(std::filesystem::exists(out)) << call;
+    }
+}
+
+// A report is data and stays on standard output; a line saying where a file went is a message.
+TEST_F(ExitContractTest, SuccessPrintsOnlyDataOnStandardOutput) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool printsData;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"decode", panelA}, true, ""},
+        {{"compare", panelA, panelB}, true, ""},
+        {{"noise", panelA}, true, ""},
+        {{"export", panelA, "--csv", out}, false, "4 frames written to " + out + "\n"},
+        {{"limits", panelA, panelB, "--out", out}, false, "limits of 2 rows"},
+    };
+    for (const Case& c : cases) {
+        const std::string call = ::testing::PrintToString(c.arguments);
+        const auto result = RunProcess(NIMBRA_CLI_PATH, c.arguments);
+        EXPECT_EQ(result.exitCode, 0) << call << ": " << result.err;
+        EXPECT_EQ(result.out.empty(), !c.printsData) << call << ": " << result.out;
+        EXPECT_TRUE(result.err.starts_with(c.err)) << call << ": " << result.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(result.err, "") << call;
+        }
+        std::filesystem::remove(out);
     }
 }
 

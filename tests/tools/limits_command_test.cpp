@@ -101,6 +101,15 @@ TEST_F(LimitsCommandTest, TouchedRecordingsAddSignalAndSnrAndTheFileSaysHowItWas
     EXPECT_TRUE(testing::ReadText(out).starts_with(header)) << testing::ReadText(out);
 }
 
+// As in every command, the options and the recordings may come in any order.
+TEST_F(LimitsCommandTest, TheRecordingsMayFollowTheOptions) {
+    ASSERT_EQ(RunCommand(cli::RunLimits, {panelA, panelB, "--out", out}).exitCode, 0);
+    const std::string recordingsFirst = testing::ReadText(out);
+    const CommandResult result = RunCommand(cli::RunLimits, {"--out", out, panelA, panelB});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(testing::ReadText(out), recordingsFirst);
+}
+
 TEST_F(LimitsCommandTest, InputThatGivesNoLimitsIsUnusableAndLeavesTheFileAsItWas) {
     testing::WriteBytes(out, {'o', 'l', 'd'});
     Recording().Frame({1, 2}, 2, 1).Save(Path("other.dat"));
@@ -110,11 +119,11 @@ TEST_F(LimitsCommandTest, InputThatGivesNoLimitsIsUnusableAndLeavesTheFileAsItWa
         std::string error;  // in standard error
     };
     const std::vector<Case> cases = {
-        {"one panel",
-         {panelA, "--out", out},
-         "give the idle recordings of at least 2 known-good panels first"},
+        {"one panel", {panelA, "--out", out}, "give the idle recordings of at least 2 known-good panels"},
         {"no panel", {"--out", out}, "at least 2 known-good panels"},
-        {"files after the options", {"--out", out, panelA, panelB}, "unexpected argument '" + panelA + "'"},
+        {"an option that is none of limits'",
+         {panelA, panelB, "--out", out, "--loud"},
+         "unexpected argument '--loud'"},
         {"no --out", {panelA, panelB}, "--out FILE is needed"},
         {"another geometry",
          {panelA, Path("other.dat"), "--out", out},

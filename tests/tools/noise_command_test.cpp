@@ -152,7 +152,7 @@ TEST_F(NoiseCommandTest, FromADeviceTheRecordingsAreMeasuredAsFilesAndKeptOnlyWh
 
     device.failure = "the port is in use by another program";
     result = run({"--port", "ttyUSB3"});
-    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.exitCode, 3) << "a device failure";
     EXPECT_EQ(result.err, "nimbra-cli noise: the port is in use by another program\n");
     EXPECT_EQ(result.out, "");
 }

@@ -140,7 +140,7 @@ TEST_F(NoiseLiveTest, APortThatFailsAfterGoodFramesSaysWhatWasKeptAndWhy) {
     device->Stop();
     const auto result = noise.Wait();
 
-    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_EQ(result.exitCode, 3) << result.err;
     EXPECT_NE(result.err.find("was lost"), std::string::npos) << result.err;
     const std::size_t frames = FramesIn(kept);
     EXPECT_GT(frames, 0u);
@@ -152,10 +152,10 @@ TEST_F(NoiseLiveTest, APortThatFailsAfterGoodFramesSaysWhatWasKeptAndWhy) {
     EXPECT_EQ(result.err.find("no idle frames"), std::string::npos) << result.err;
 }
 
-TEST_F(NoiseLiveTest, APortThatCannotBeOpenedIsUnusableInputWithItsReason) {
+TEST_F(NoiseLiveTest, APortThatCannotBeOpenedIsADeviceFailureWithItsReason) {
     const auto result = RunProcess(
         NIMBRA_CLI_PATH, {"noise", "--port", (folder / "no-such-tty").string(), "--duration", "0.2"});
-    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.exitCode, 3);
     EXPECT_NE(result.err.find("nimbra-cli noise: no idle frames could be recorded from the device"),
               std::string::npos)
         << result.err;

@@ -125,7 +125,11 @@ TEST_F(OutputFileCommandTest, WhatIsNotARegularFileIsWrittenToAsItIs) {
         EXPECT_EQ(RunProcess("/bin/sh", shell).exitCode, 0);
         const std::string printedBytes = testing::ReadText(printed);
         EXPECT_NE(printedBytes.find(expected), std::string::npos) << "to standard output in a file";
-        EXPECT_GT(printedBytes.size(), expected.size()) << "what the command printed was lost";
+        const std::string report = (folder / "report.out").string();
+        const std::string alsoPrinted = RunProcess(kCli, writer.arguments(recording, report)).out;
+        std::filesystem::remove(report);
+        EXPECT_EQ(printedBytes.size(), expected.size() + alsoPrinted.size())
+            << "what the command printed was lost";
         std::filesystem::remove(printed);
         std::filesystem::remove(standardOutput);
 

@@ -60,7 +60,7 @@ TEST_F(PortRunTest, APortThatDoesNotOpenLeavesAnExistingRecordingByteForByte) {
     RunningProcess holder(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath()});
     ASSERT_TRUE(holder.Started());
     ASSERT_TRUE(
-        WaitUntil([&] { return holder.Output().find(" Please wait !!") != std::string::npos; }, kRunWait))
+        WaitUntil([&] { return holder.Errors().find(" Please wait !!") != std::string::npos; }, kRunWait))
         << holder.Errors();
 
     struct Case {
@@ -78,8 +78,8 @@ TEST_F(PortRunTest, APortThatDoesNotOpenLeavesAnExistingRecordingByteForByte) {
     const std::vector<Case> cases = {
         {"monitor, no such port", {"monitor", "--port", missing, "--record", file}, file, 3, "No such file"},
         {"monitor, busy port", {"monitor", "--port", busy, "--record", file}, file, 3, "in use"},
-        {"noise, no such port", {"noise", "--port", missing, "--save", prefix}, idleFile, 2, "No such file"},
-        {"noise, busy port", {"noise", "--port", busy, "--save", prefix}, idleFile, 2, "in use"},
+        {"noise, no such port", {"noise", "--port", missing, "--save", prefix}, idleFile, 3, "No such file"},
+        {"noise, busy port", {"noise", "--port", busy, "--save", prefix}, idleFile, 3, "in use"},
     };
     const std::vector<std::uint8_t> precious(207, 0xA5);
     for (const Case& c : cases) {
@@ -133,8 +133,8 @@ TEST_F(PortRunTest, AFullDiskStopsTheRecordingWithExitTwoAndTheStatsCountNoFrame
                         "device; the run was stopped\n"),
         std::string::npos)
         << result.err;
-    EXPECT_GT(NumberAfter(result.out, "frames"), 0) << result.out;
-    EXPECT_EQ(NumberAfter(result.out, "recorded frames"), 0) << result.out;
+    EXPECT_GT(NumberAfter(result.err, "frames"), 0) << result.err;
+    EXPECT_EQ(NumberAfter(result.err, "recorded frames"), 0) << result.err;
 }
 
 // The check before the run found the folder; it is gone when the recorder creates the file.
@@ -194,8 +194,8 @@ TEST_F(PortRunTest, SighupEndsARunAsSigtermAndCtrlCDo) {
         monitor.Signal(signal.number);
         const auto result = monitor.Wait();
         EXPECT_EQ(result.exitCode, 0) << signal.name << ": " << result.err;
-        const long long recorded = NumberAfter(result.out, "recorded frames");
-        EXPECT_GT(recorded, 0) << signal.name << ": " << result.out;
+        const long long recorded = NumberAfter(result.err, "recorded frames");
+        EXPECT_GT(recorded, 0) << signal.name << ": " << result.err;
         EXPECT_EQ(static_cast<long long>(FramesIn(file)), recorded)
             << signal.name << ": the file is complete";
 
@@ -229,7 +229,7 @@ TEST_F(PortRunTest, ARunStartedWithNohupKeepsRunningOnSighup) {
     monitor.Signal(SIGTERM);
     const auto result = monitor.Wait();
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("\nframes: "), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("\nframes: "), std::string::npos) << result.err;
 }
 
 }  // namespace

@@ -170,9 +170,9 @@ CommandOptions NoiseCommandOptions(NoiseOptions& options) {
         "(the failing nodes are listed); 2 a usage error or unusable input: a bad option, a file that "
         "cannot be read, no array frames, a touched recording whose geometry differs from the idle one, "
         "a limits file that is refused, limits of another size than the window or of no quantity "
-        "measured, or a --csv, --png or --junit file that cannot be written; 3 the port could not be "
-        "opened or failed, no frame arrived from the device, or its recording was interrupted or could "
-        "not be written.");
+        "measured, a --csv, --png or --junit file that cannot be written, or a recording from the "
+        "device that was interrupted or whose file could not be written; 3 the port could not be "
+        "opened or failed, or no frame arrived from the device.");
     command.Text("--touch", "FILE", "the touched recording; its geometry must be that of the idle one",
                  options.touchedFile);
     command.Integer("--frames", "N",
