@@ -10,7 +10,9 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 PACKAGES=(
     build-essential cmake ninja-build pkg-config git
     clang-14 libclang-rt-14-dev clang-format
-    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libcli11-dev
+    nlohmann-json3-dev
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-charts-dev libgl1-mesa-dev
     fonts-nanum fonts-dejavu-core locales
     dpkg-dev file help2man lintian desktop-file-utils appstream

@@ -52,6 +52,9 @@ bool FrameAssembler::FeedFrameByte(std::uint8_t byte) {
 }
 
 void FrameAssembler::CompleteFrame(std::uint8_t endByte) {
+    if (counters_.framesVerified.load(std::memory_order_relaxed) >=
+        frameLimit_.load(std::memory_order_relaxed))
+        return;
     if (endByte != kFrameEndByte) {
         Count(counters_.missingEndByte);
         return;

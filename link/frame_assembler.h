@@ -47,6 +47,9 @@ class FrameAssembler {
     // readable from any thread.
     std::int32_t DeclaredLength() const { return declaredLength_.Get(); }
     const FramingCounters& Counters() const { return counters_; }
+    // Frames after this many verified ones are neither verified, queued nor recorded, so that a run
+    // asked for N frames prints and records exactly N. Set before the bytes come.
+    void StopAfterFrames(std::uint64_t count) { frameLimit_.store(count, std::memory_order_relaxed); }
 
   private:
     enum class State { Idle, Collecting, Overflow };
@@ -63,6 +66,7 @@ class FrameAssembler {
     std::uint16_t runningSum_ = 0;
     State state_ = State::Idle;
     FramingCounters counters_;
+    std::atomic<std::uint64_t> frameLimit_{UINT64_MAX};
 };
 
 }  // namespace nimbra

@@ -5,20 +5,21 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/acquisition_state.h"
 #include "link/console_output.h"
 #include "link/frame_decoder.h"
 #include "link/packet_file_reader.h"
+#include "tools/command_options.h"
 #include "tools/exit_codes.h"
-#include "tools/option_reader.h"
 
 namespace nimbra::cli {
 
 namespace {
 
 struct DecodeOptions {
-    std::string file;
+    std::vector<std::string> files;
     bool stats = false;
     bool quiet = false;
 };
@@ -46,31 +47,9 @@ class StandardOutput final : public ConsoleOutput {
     bool quiet_;
 };
 
-std::optional<DecodeOptions> ParseOptions(std::span<const std::string_view> arguments) {
-    DecodeOptions options;
-    for (std::string_view argument : arguments) {
-        if (argument == "--stats") {
-            options.stats = true;
-        } else if (argument == "--quiet") {
-            options.quiet = true;
-        } else if (argument.starts_with("--") || !options.file.empty()) {
-            std::fprintf(stderr,
-                         "nimbra-cli decode: unexpected argument '%.*s' (see nimbra-cli decode --help)\n",
-                         static_cast<int>(argument.size()), argument.data());
-            return std::nullopt;
-        } else {
-            options.file = argument;
-        }
-    }
-    if (options.file.empty()) {
-        std::fprintf(stderr, "nimbra-cli decode: no packet file given (see nimbra-cli decode --help)\n");
-        return std::nullopt;
-    }
-    return options;
-}
-
 void PrintStats(const DecodeStats& stats) {
-    std::printf(
+    std::fprintf(
+        stderr,
         "frames: %llu\npayload bytes: %llu\nnoise bytes skipped: %llu\nbad checksum: %llu\nbad end byte: "
         "%llu\n"
         "oversize lengths skipped: %llu\ntruncated frames: %llu\n",
@@ -81,12 +60,9 @@ void PrintStats(const DecodeStats& stats) {
         static_cast<unsigned long long>(stats.truncatedFrames));
 }
 
-}  // namespace
-
-void PrintDecodeHelp() {
-    std::printf(
-        "Usage: nimbra-cli decode FILE.dat [--stats] [--quiet]\n"
-        "\n"
+CommandOptions DecodeCommandOptions(DecodeOptions& options) {
+    CommandOptions command(
+        "decode", "Usage: nimbra-cli decode FILE.dat [--stats] [--quiet]",
         "Decodes a packet file recorded by NIMBRA (device frames back to back) at full speed and prints\n"
         "the console lines the decoder writes for each frame: \"config > ...\" and, once the device has\n"
         "sent a message, \"message> ...\".\n"
@@ -95,28 +71,35 @@ void PrintDecodeHelp() {
         "add up to 0xFFFF starts a frame of that many payload bytes, followed by its checksum and end\n"
         "byte; every other byte is noise and skipped. A frame declaring more than 2040 payload bytes is\n"
         "skipped. As in playback, frames are decoded whatever their checksum and end byte say; these are\n"
-        "only counted.\n"
-        "\n"
-        "  --stats   after the lines, print counts: frames, payload bytes, noise bytes skipped, frames with\n"
-        "            a bad checksum or end byte, oversize lengths skipped, frames cut off by the file's end\n"
-        "  --quiet   leave out the console lines (useful with --stats)\n"
-        "\n"
-        "Exit codes: 0 done, 1 bad arguments, 2 the file cannot be opened or read, or holds no frame.\n");
+        "only counted.",
+        "0 done, 2 a usage error, or the file cannot be opened or read, or holds no frame.");
+    command.Flag("--stats",
+                 "after the lines, print counts on standard error: frames, payload bytes, noise bytes "
+                 "skipped, frames with a bad checksum or end byte, oversize lengths skipped, frames cut off "
+                 "by the file's end",
+                 options.stats);
+    command.Flag("--quiet", "leave out the console lines (useful with --stats)", options.quiet);
+    command.Positionals(options.files, 1);
+    return command;
 }
 
+}  // namespace
+
 int RunDecode(std::span<const std::string_view> arguments) {
-    if (AsksForHelp(arguments)) {
-        PrintDecodeHelp();
-        return kExitOk;
+    DecodeOptions parsed;
+    CommandOptions command = DecodeCommandOptions(parsed);
+    if (const auto exitCode = command.Parse(arguments)) return *exitCode;
+    if (parsed.files.empty()) {
+        command.ReportMistake("no packet file given");
+        return kExitUsage;
     }
-    const std::optional<DecodeOptions> options = ParseOptions(arguments);
-    if (!options) return kExitUsage;
+    const std::string file = parsed.files.front();
+    const DecodeOptions* options = &parsed;
 
     PacketFileReader reader;
-    if (!reader.Open(options->file)) {
-        std::fprintf(stderr, "nimbra-cli decode: cannot open '%s': %s\n", options->file.c_str(),
-                     std::strerror(errno));
-        return kExitFileError;
+    if (!reader.Open(file)) {
+        std::fprintf(stderr, "nimbra-cli decode: cannot open '%s': %s\n", file.c_str(), std::strerror(errno));
+        return kExitUnusableInput;
     }
     AcquisitionState state;
     state.SetInitialValues();
@@ -149,12 +132,12 @@ int RunDecode(std::span<const std::string_view> arguments) {
     if (options->stats) PrintStats(stats);
     std::fflush(stdout);
     if (reader.ReadFailed()) {
-        std::fprintf(stderr, "nimbra-cli decode: reading '%s' failed part way\n", options->file.c_str());
-        return kExitFileError;
+        std::fprintf(stderr, "nimbra-cli decode: reading '%s' failed part way\n", file.c_str());
+        return kExitUnusableInput;
     }
     if (stats.frames == 0) {
-        std::fprintf(stderr, "nimbra-cli decode: %s\n", NoFrameIn(options->file).c_str());
-        return kExitFileError;
+        std::fprintf(stderr, "nimbra-cli decode: %s\n", NoFrameIn(file).c_str());
+        return kExitUnusableInput;
     }
     return kExitOk;
 }

@@ -149,6 +149,7 @@ PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, RunLength l
     std::optional<Clock::time_point> deadline;
     if (!length.firstFrameWithinSeconds) deadline = started + seconds(length.seconds);
     bool noFrames = false;
+    if (length.frames > 0) link.assembler.StopAfterFrames(length.frames);
     const RecordingWatch recording(link.recorder, recordingFile);
     controller.OnRun(choice);
     controller.WaitUntilIdle();
@@ -161,6 +162,10 @@ PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, RunLength l
             break;
         }
         if (deadline && length.seconds > 0 && now >= *deadline) break;
+        // The last frame is decoded by the time the queue is empty and the worker is stopped.
+        if (length.frames > 0 && link.assembler.Counters().framesVerified >= length.frames &&
+            link.frames.Size() == 0)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const bool endedByItself = view.Ended();

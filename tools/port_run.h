@@ -43,6 +43,8 @@ struct RunLength {
     // When set, the seconds count from the first frame instead of the start, so that a slow start does
     // not shorten what is recorded; a device that sends no frame within this many seconds ends the run.
     std::optional<double> firstFrameWithinSeconds;
+    // When not 0, the run ends once this many frames arrived and were decoded; later ones are ignored.
+    std::uint64_t frames = 0;
 };
 
 // Runs the device on the port until its length has passed, an interrupt comes or the port fails.

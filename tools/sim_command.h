@@ -1,8 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "tools/simulator/simulator_options.h"
 
@@ -12,9 +13,9 @@ namespace nimbra::cli {
 //                [--seed N] [--byte-rate N]
 // Prints the device path on a line of its own and runs until SIGINT or SIGTERM.
 int RunSim(std::span<const std::string_view> arguments);
-void PrintSimHelp();
 
-// The options the arguments ask for; none, after one line on standard error, when they are unusable.
-std::optional<sim::SimulatorOptions> ParseSimArguments(std::span<const std::string_view> arguments);
+// The options the arguments ask for; otherwise the exit code, after the help (0) or one line on
+// standard error (2).
+std::variant<sim::SimulatorOptions, int> ParseSimArguments(std::span<const std::string_view> arguments);
 
 }  // namespace nimbra::cli

@@ -23,7 +23,9 @@ namespace nimbra::cli {
 namespace {
 
 std::optional<sim::SimulatorOptions> Parse(std::vector<std::string_view> arguments) {
-    return ParseSimArguments(arguments);
+    const auto parsed = ParseSimArguments(arguments);
+    if (const auto* options = std::get_if<sim::SimulatorOptions>(&parsed)) return *options;
+    return std::nullopt;
 }
 
 TEST(ParseSimArguments, TakesEveryOption) {

@@ -59,14 +59,17 @@ TEST_F(DecodeCommandTest, StatsCountFramesNoiseAndDamage) {
     Append(file, {0x01, 0x00, 0x09, 0xFF, 0xF6, 0x00});
     const auto result = Decode(file, {"--stats", "--quiet"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out,
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
               "frames: 3\npayload bytes: 24\nnoise bytes skipped: 6\nbad checksum: 1\nbad end byte: 1\n"
               "oversize lengths skipped: 1\ntruncated frames: 1\n");
 }
 
-TEST_F(DecodeCommandTest, StatsFollowTheLinesUnlessQuiet) {
+// The counts are about the data, not part of it: a pipeline reading the lines never sees them.
+TEST_F(DecodeCommandTest, StatsGoToStandardErrorBesideTheLines) {
     const auto result = Decode(EncodeFrame(RecordEncoder().ScreenSize(1, 2, 3).Take()), {"--stats"});
-    EXPECT_EQ(result.out.substr(0, 30), "config > [2,3](1);\nframes: 1\np");
+    EXPECT_EQ(result.out, "config > [2,3](1);\n");
+    EXPECT_TRUE(result.err.starts_with("frames: 1\np")) << result.err;
 }
 
 TEST_F(DecodeCommandTest, UnusableInputIsRefusedWithAReason) {
@@ -80,10 +83,10 @@ TEST_F(DecodeCommandTest, UnusableInputIsRefusedWithAReason) {
     const std::vector<Case> cases = {
         {"missing file", {"decode", missing}, 2, "cannot open"},
         {"a folder", {"decode", folder.Path().string()}, 2, "cannot open"},
-        {"no file", {"decode"}, 1, "no packet file"},
-        {"unknown option", {"decode", missing, "--fast"}, 1, "unexpected argument '--fast'"},
-        {"two files", {"decode", missing, missing}, 1, "unexpected argument"},
-        {"unknown command", {"encode"}, 1, "unknown command 'encode'"},
+        {"no file", {"decode"}, 2, "no packet file"},
+        {"unknown option", {"decode", missing, "--fast"}, 2, "unexpected argument '--fast'"},
+        {"two files", {"decode", missing, missing}, 2, "unexpected argument"},
+        {"unknown command", {"encode"}, 2, "unknown command 'encode'"},
     };
     for (const Case& c : cases) {
         const auto result = RunProcess(NIMBRA_CLI_PATH, c.arguments);

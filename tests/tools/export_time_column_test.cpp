@@ -98,8 +98,7 @@ TEST(ExportTimeColumnTest, TheTimeColumnComesFromAMatchingIndexOnly) {
             RunCommand(cli::RunExport, {(folder / "run.dat").string(), "--csv", csv});
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(testing::ReadText(csv), c.csv);
-        EXPECT_EQ(result.err, c.warning);
-        EXPECT_EQ(result.out, "3 frames written to " + csv + "\n");
+        EXPECT_EQ(result.err, c.warning + "3 frames written to " + csv + "\n");
     }
 }
 

@@ -70,7 +70,7 @@ TEST_F(LimitsCommandTest, EachNodeGetsTheMeanOfThePanelsAndKDeviationsOrTheFloor
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const CommandResult result = RunCommand(cli::RunLimits, arguments);
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.out, "limits of 2 rows × 2 columns from 2 panels written to '" + out +
+        EXPECT_EQ(result.err, "limits of 2 rows × 2 columns from 2 panels written to '" + out +
                                   "': raw min, raw max, noise max\n");
         const noise::NodeLimits limits = Written();
         ASSERT_EQ(limits.rows, 2);
@@ -86,8 +86,8 @@ TEST_F(LimitsCommandTest, TouchedRecordingsAddSignalAndSnrAndTheFileSaysHowItWas
     const CommandResult result = RunCommand(
         cli::RunLimits, {panelA, panelB, "--out", out, "--touch", touched + "," + touched, "--k", "1"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("raw min, raw max, noise max, signal min, SNR min\n"), std::string::npos)
-        << result.out;
+    EXPECT_NE(result.err.find("raw min, raw max, noise max, signal min, SNR min\n"), std::string::npos)
+        << result.err;
     const noise::NodeLimits limits = Written();
     // Signal 50 over the baseline 100 of both panels: no spread, so the floor.
     EXPECT_DOUBLE_EQ(*(*limits.Of(LimitQuantity::SignalMin))[0], 49);

@@ -59,11 +59,12 @@ TEST_F(MonitorCommandTest, PrintsTheDecodersLinesRecordsAndCountsUntilInterrupte
     monitor.Signal(SIGINT);
     const auto result = monitor.Wait();
     EXPECT_EQ(result.exitCode, 0) << "an interrupt ends a clean run as asked: " << result.err;
-    EXPECT_NE(result.out.find(" Please wait !!\nconfig > "), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("config > "), 0u)
+        << "only the device's lines on standard output: " << result.out;
     EXPECT_NE(result.out.find("message> "), std::string::npos);
-    EXPECT_NE(result.out.find("\nframes: "), std::string::npos);
-    EXPECT_NE(result.out.find("\ndropped frames: 0\n"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("\nframes per second: "), std::string::npos);
+    EXPECT_EQ(result.err.find(" Please wait !!\nframes: "), 0u) << result.err;
+    EXPECT_NE(result.err.find("\ndropped frames: 0\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\nframes per second: "), std::string::npos);
 
     PacketFileReader reader;
     ASSERT_TRUE(reader.Open(file));
@@ -88,8 +89,15 @@ TEST_F(MonitorCommandTest, EndsByItselfAfterTheDuration) {
     StartDevice(sim::SimulatorProtocol::Uart);
     const auto result = RunProcess(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath(), "--baud",
                                                      "500000", "--duration", "0.2"});
+    // A loaded machine may give the device no time to send a frame in 0.2 s: that run ends by itself
+    // too, saying so.
+    if (result.exitCode == 3) {
+        EXPECT_NE(result.err.find("no frame arrived"), std::string::npos) << result.err;
+        return;
+    }
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out.find(" Please wait !!\n"), 0u) << result.out;
+    EXPECT_EQ(result.out.find("config > "), 0u) << result.out;
+    EXPECT_EQ(result.err, " Please wait !!\n");
 }
 
 TEST_F(MonitorCommandTest, InBridgeModeStartsPollsAndSwitchesTheBridgeOff) {
@@ -103,9 +111,9 @@ TEST_F(MonitorCommandTest, InBridgeModeStartsPollsAndSwitchesTheBridgeOff) {
     monitor.Signal(SIGINT);
     const auto result = monitor.Wait();
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out.find(" START\n Varnix8200 Off\n Set Device\n Run Varnix8200\n Please wait !!\n$QV"),
-              0u)
+    EXPECT_EQ(result.out.find(" START\n Varnix8200 Off\n Set Device\n Run Varnix8200\n$QV"), 0u)
         << result.out;
+    EXPECT_EQ(result.err, " Please wait !!\n");
     EXPECT_TRUE(result.out.ends_with("#QV\n Varnix8200 Off\n")) << result.out;
     // Two at the start, two at the end; the device reads them a moment after they were written.
     ASSERT_TRUE(WaitUntil([&] { return Received(off) >= 4; }, kRunWait));
@@ -128,8 +136,9 @@ TEST_F(MonitorCommandTest, ABridgeThatStopsAnsweringMidRunEndsItWithExitThree) {
                         "run was stopped\n"),
         std::string::npos)
         << result.err;
-    EXPECT_NE(result.out.find("#OK\n Varnix8200 Off\nframes: "), std::string::npos)
-        << "switched off, no empty reply line, statistics printed: " << result.out;
+    EXPECT_TRUE(result.out.ends_with("#OK\n Varnix8200 Off\n"))
+        << "switched off, no empty reply line: " << result.out;
+    EXPECT_NE(result.err.find("\nframes: "), std::string::npos) << "statistics printed: " << result.err;
 }
 
 // A device that sends noise instead of replies: in bridge mode every byte of it reaches the printed
@@ -158,14 +167,12 @@ TEST_F(MonitorCommandTest, InBridgeModeNoiseIsPrintedAsEscapedTextAndAnInterrupt
     });
     RunningProcess monitor(NIMBRA_CLI_PATH,
                            {"monitor", "--port", terminal.ProgramPath(), "--protocol", "i2c10", "--stats"});
-    const bool printedNoise =
-        monitor.Started() && WaitUntil(
-                                 [&] {
-                                     const std::string out = monitor.Output();
-                                     const auto at = out.find(" Please wait !!\n");
-                                     return at != std::string::npos && out.size() - at > 20000;
-                                 },
-                                 kRunWait);
+    const bool printedNoise = monitor.Started() && WaitUntil(
+                                                       [&] {
+                                                           const std::string out = monitor.Output();
+                                                           return out.size() > 20000;
+                                                       },
+                                                       kRunWait);
     monitor.Signal(SIGINT);
     const auto result = monitor.Wait();
     stop = true;
@@ -180,7 +187,8 @@ TEST_F(MonitorCommandTest, InBridgeModeNoiseIsPrintedAsEscapedTextAndAnInterrupt
     EXPECT_TRUE(raw == result.out.end()) << "raw byte " << static_cast<int>(static_cast<unsigned char>(*raw))
                                          << " at " << (raw - result.out.begin()) << " of the output";
     EXPECT_NE(result.out.find("\\x"), std::string::npos);
-    EXPECT_NE(result.out.find(" Varnix8200 Off\nframes: "), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.ends_with(" Varnix8200 Off\n")) << result.out;
+    EXPECT_NE(result.err.find("frames: "), std::string::npos) << result.err;
 }
 
 TEST_F(MonitorCommandTest, AnUnpluggedDeviceEndsItWithAMessage) {
@@ -203,10 +211,10 @@ TEST_F(MonitorCommandTest, RefusesWhatItCannotUse) {
     };
     const std::string missingFolderFile = (folder / "no" / "run.dat").string();
     const std::vector<Case> cases = {
-        {"no port", {"monitor"}, 1, "--port is required"},
-        {"unknown protocol", {"monitor", "--port", "x", "--protocol", "spi"}, 1, "uart, i2c10 or i2c7"},
-        {"bad baud", {"monitor", "--port", "x", "--baud", "fast"}, 1, "--baud takes a whole number"},
-        {"missing value", {"monitor", "--port"}, 1, "--port needs a value"},
+        {"no port", {"monitor"}, 2, "--port is required"},
+        {"unknown protocol", {"monitor", "--port", "x", "--protocol", "spi"}, 2, "uart, i2c10 or i2c7"},
+        {"bad baud", {"monitor", "--port", "x", "--baud", "fast"}, 2, "--baud takes a whole number"},
+        {"missing value", {"monitor", "--port"}, 2, "--port needs a value"},
         {"missing port",
          {"monitor", "--port", (folder / "ttyNONE").string(), "--duration", "1"},
          3,

@@ -40,15 +40,16 @@ TEST(NoFrameTest, EveryReaderOfRecordingsSaysSoAndFails) {
             const std::string call = ::testing::PrintToString(arguments);
             const auto result = RunProcess(NIMBRA_CLI_PATH, arguments);
             EXPECT_EQ(result.exitCode, 2) << call;
-            EXPECT_EQ(result.err,
-                      "nimbra-cli " + arguments[0] + ": '" + file + "' holds no frame: is it a recording?\n")
-                << call;
+            EXPECT_TRUE(result.err.ends_with("nimbra-cli " + arguments[0] + ": '" + file +
+                                             "' holds no frame: is it a recording?\n"))
+                << call << ": " << result.err;
+            EXPECT_EQ(result.out, "") << call;
             EXPECT_FALSE(std::filesystem::exists(csv)) << call;
         }
     }
     const auto stats = RunProcess(NIMBRA_CLI_PATH, {"decode", (folder / "passwd").string(), "--stats"});
-    EXPECT_TRUE(stats.out.starts_with("frames: 0\npayload bytes: 0\nnoise bytes skipped: 74\n"))
-        << stats.out << "\nthe counts are still shown";
+    EXPECT_TRUE(stats.err.starts_with("frames: 0\npayload bytes: 0\nnoise bytes skipped: 74\n"))
+        << stats.err << "\nthe counts are still shown";
 }
 
 }  // namespace

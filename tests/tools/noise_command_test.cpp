@@ -214,8 +214,8 @@ TEST_F(NoiseCommandTest, ExportRefusesUnusableInput) {
     const std::vector<Case> cases = {
         {{Path("missing.dat"), "--csv", Path("out.csv")}, 2, "cannot open"},
         {{Path("empty.dat"), "--csv", Path("out.csv")}, 2, "no frames with array samples or touch reports"},
-        {{idle}, 1, "--csv OUT is needed"},
-        {{idle, "--csv"}, 1, "--csv needs a value"},
+        {{idle}, 2, "--csv OUT is needed"},
+        {{idle, "--csv"}, 2, "--csv needs a value"},
     };
     for (const Case& c : cases) {
         const CommandResult result = RunCommand(cli::RunExport, c.arguments);

@@ -110,7 +110,7 @@ TEST_F(PanelLimitsTest, LimitsFromThreeGoodPanelsPassThemAndFailAPanelWithOneNoi
     derive.insert(derive.end(), {"--out", limits, "--frames", kFramesUsed});
     const ProcessResult derived = RunProcess(NIMBRA_CLI_PATH, derive);
     ASSERT_EQ(derived.exitCode, 0) << derived.err;
-    EXPECT_EQ(derived.out, "limits of 3 rows × 4 columns from 3 panels written to '" + limits +
+    EXPECT_EQ(derived.err, "limits of 3 rows × 4 columns from 3 panels written to '" + limits +
                                "': raw min, raw max, noise max\n");
 
     for (const std::string& panel : good) {

@@ -5,47 +5,26 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "tools/command_options.h"
 #include "tools/exit_codes.h"
 #include "tools/noise/array_frame_source.h"
 #include "tools/noise/export_times.h"
 #include "tools/noise/replacing_file.h"
-#include "tools/option_reader.h"
 
 namespace nimbra::cli {
 
 namespace {
 
 struct ExportOptions {
+    std::vector<std::string> files;
     std::string file;
     std::string csvFile;
 };
 
 void Refuse(const std::string& reason) {
     std::fprintf(stderr, "nimbra-cli export: %s\n", reason.c_str());
-}
-
-std::optional<ExportOptions> ParseOptions(std::span<const std::string_view> arguments) {
-    if (arguments.empty() || arguments.front().starts_with("-")) {
-        Refuse("the first argument is the packet file (see nimbra-cli export --help)");
-        return std::nullopt;
-    }
-    ExportOptions options;
-    options.file = arguments.front();
-    OptionReader reader("export", arguments.subspan(1));
-    while (reader.Next()) {
-        if (reader.Is("--csv")) {
-            options.csvFile = reader.Text();
-        } else {
-            reader.Unknown();
-        }
-    }
-    if (reader.Failed()) return std::nullopt;
-    if (options.csvFile.empty()) {
-        Refuse("--csv OUT is needed (see nimbra-cli export --help)");
-        return std::nullopt;
-    }
-    return options;
 }
 
 // Read up to the first array frame before anything is written: it names the value columns, and whether
@@ -125,12 +104,9 @@ void AppendRow(std::string& line, const noise::SourceFrame& frame, const noise::
     line += '\n';
 }
 
-}  // namespace
-
-void PrintExportHelp() {
-    std::printf(
-        "Usage: nimbra-cli export FILE.dat --csv OUT\n"
-        "\n"
+CommandOptions ExportCommandOptions(ExportOptions& options) {
+    CommandOptions command(
+        "export", "Usage: nimbra-cli export FILE.dat --csv OUT",
         "Decodes a recorded packet file and writes one CSV line for every frame that carried array\n"
         "samples or a touch report, for analysis in other tools. The columns:\n"
         "\n"
@@ -150,29 +126,41 @@ void PrintExportHelp() {
         "A recording whose array samples begin before it gives the geometry (one begun during a run by\n"
         "an older NIMBRA) is refused: its values would be read with a guessed geometry.\n"
         "OUT is written beside it and renamed into place when complete, keeping its permissions; Ctrl-C\n"
-        "leaves no part of it behind. A device, a FIFO or /dev/stdout is written to directly.\n"
-        "\n"
-        "Exit codes: 0 done, 1 bad arguments, 2 the file cannot be read, holds no frame, no array samples\n"
-        "or touch reports, or samples before its geometry, or OUT cannot be written.\n");
+        "leaves no part of it behind. A device, a FIFO or /dev/stdout is written to directly, and - is\n"
+        "standard output. The line counting the frames written goes to standard error.",
+        "0 done; 2 a usage error, or the file cannot be read, holds no frame, no array samples or touch "
+        "reports, or samples before its geometry, or OUT cannot be written.");
+    command.Text("--csv", "OUT", "the CSV file to write; - is standard output", options.csvFile);
+    command.Positionals(options.files, 1);
+    return command;
 }
 
+}  // namespace
+
 int RunExport(std::span<const std::string_view> arguments) {
-    if (AsksForHelp(arguments)) {
-        PrintExportHelp();
-        return kExitOk;
+    ExportOptions parsed;
+    CommandOptions command = ExportCommandOptions(parsed);
+    if (const auto exitCode = command.Parse(arguments)) return *exitCode;
+    if (parsed.files.empty()) {
+        command.ReportMistake("give the packet file to export");
+        return kExitUsage;
     }
-    const std::optional<ExportOptions> options = ParseOptions(arguments);
-    if (!options) return kExitUsage;
+    if (parsed.csvFile.empty()) {
+        command.ReportMistake("--csv OUT is needed");
+        return kExitUsage;
+    }
+    parsed.file = parsed.files.front();
+    const ExportOptions* options = &parsed;
 
     noise::ArrayFrameSource source(noise::ArrayFrameSource::Yield::ArrayOrTouchFrames);
     if (!source.Open(options->file)) {
         Refuse("cannot open '" + options->file + "': " + std::strerror(errno));
-        return kExitFileError;
+        return kExitUnusableInput;
     }
     const RecordingStart start = ReadRecordingStart(options->file);
     if (start.refusal) {
         Refuse(*start.refusal);
-        return kExitFileError;
+        return kExitUnusableInput;
     }
     const noise::ExportTimes times = noise::ReadExportTimes(options->file);
     if (!times.warning.empty())
@@ -182,7 +170,7 @@ int RunExport(std::span<const std::string_view> arguments) {
     if (!csv.Open(options->csvFile) ||
         !csv.Write(Header(start.firstArrayGeometry, !times.microseconds.empty()))) {
         Refuse(csv.Error());
-        return kExitFileError;
+        return kExitUnusableInput;
     }
     std::uint64_t rows = 0;
     std::string line;
@@ -190,24 +178,24 @@ int RunExport(std::span<const std::string_view> arguments) {
         AppendRow(line, *frame, times);
         if (!csv.Write(line)) {
             Refuse(csv.Error());
-            return kExitFileError;
+            return kExitUnusableInput;
         }
         ++rows;
     }
     if (source.ReadFailed()) {
         Refuse("reading '" + options->file + "' failed part way");
-        return kExitFileError;
+        return kExitUnusableInput;
     }
     if (rows == 0) {
         Refuse("no frames with array samples or touch reports in '" + options->file + "'");
-        return kExitFileError;
+        return kExitUnusableInput;
     }
     if (!csv.Commit()) {
         Refuse(csv.Error());
-        return kExitFileError;
+        return kExitUnusableInput;
     }
-    std::printf("%llu frames written to %s\n", static_cast<unsigned long long>(rows),
-                options->csvFile.c_str());
+    std::fprintf(stderr, "%llu frames written to %s\n", static_cast<unsigned long long>(rows),
+                 IsStandardOutput(options->csvFile) ? "standard output" : options->csvFile.c_str());
     return kExitOk;
 }
 

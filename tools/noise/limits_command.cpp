@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/command_options.h"
+#include "tools/exit_codes.h"
 #include "tools/noise/node_limits.h"
 #include "tools/noise/node_noise.h"
 #include "tools/noise/noise_kind_option.h"
@@ -14,14 +17,10 @@
 #include "tools/noise/recording_report.h"
 #include "tools/noise/replacing_file.h"
 #include "tools/noise/report_measurement.h"
-#include "tools/option_reader.h"
 
 namespace nimbra::cli {
 
 namespace {
-
-constexpr int kExitWritten = 0;
-constexpr int kExitUnusableInput = 2;
 
 constexpr double kDefaultK = 3;
 // One count (or one step of SNR) of room where the good panels agreed exactly, so that a panel just as
@@ -55,52 +54,6 @@ std::vector<std::string> CommaSeparated(const std::string& text) {
     }
 }
 
-std::optional<LimitsOptions> ParseOptions(std::span<const std::string_view> arguments) {
-    LimitsOptions options;
-    std::size_t files = 0;
-    while (files < arguments.size() && !arguments[files].starts_with("-"))
-        options.idleFiles.emplace_back(arguments[files++]);
-    OptionReader reader("limits", arguments.subspan(files));
-    while (reader.Next()) {
-        if (reader.Is("--out")) {
-            options.outFile = reader.Text();
-        } else if (reader.Is("--k")) {
-            options.k = reader.Number(0, 1e6);
-        } else if (reader.Is("--floor")) {
-            options.floor = reader.Number(0, 1e9);
-        } else if (reader.Is("--touch")) {
-            options.touchedFiles = CommaSeparated(reader.Text());
-            if (!reader.Failed() && std::ranges::find(options.touchedFiles, "") != options.touchedFiles.end())
-                reader.Fail("--touch takes the touched recordings' names separated by commas, none empty");
-        } else if (reader.Is("--noise-kind")) {
-            options.noiseKind = ReadNoiseKind(reader);
-        } else if (reader.Is("--frames")) {
-            options.frames.maxFrames = static_cast<std::uint64_t>(reader.Integer(1, INT_MAX));
-        } else if (reader.Is("--skip")) {
-            options.frames.skip = static_cast<std::uint64_t>(reader.Integer(0, INT_MAX));
-        } else {
-            reader.Unknown();
-        }
-    }
-    if (reader.Failed()) return std::nullopt;
-    if (options.idleFiles.size() < kMinPanels) {
-        Refuse("give the idle recordings of at least " + std::to_string(kMinPanels) +
-               " known-good panels first: one panel shows no spread between panels (see nimbra-cli "
-               "limits --help)");
-        return std::nullopt;
-    }
-    if (options.outFile.empty()) {
-        Refuse("--out FILE is needed: where to write the limits");
-        return std::nullopt;
-    }
-    if (!options.touchedFiles.empty() && options.touchedFiles.size() != options.idleFiles.size()) {
-        Refuse("--touch names " + std::to_string(options.touchedFiles.size()) + " touched recordings for " +
-               std::to_string(options.idleFiles.size()) + " panels: give one per panel, in the same order");
-        return std::nullopt;
-    }
-    return options;
-}
-
 // What the file says of itself in comments: how the limits were made and from what, for whoever
 // opens it later. A file name cannot break the comment onto a line of its own.
 std::string Provenance(const LimitsOptions& options) {
@@ -130,13 +83,11 @@ std::string PanelName(const LimitsOptions& options, std::size_t panel) {
     return name + ")";
 }
 
-}  // namespace
-
-void PrintLimitsHelp() {
-    std::printf(
+CommandOptions LimitsCommandOptions(LimitsOptions& options) {
+    CommandOptions command(
+        "limits",
         "Usage: nimbra-cli limits GOOD1.dat GOOD2.dat ... --out FILE [--k K] [--floor F]\n"
-        "                         [--touch T1.dat,T2.dat,...] [--noise-kind pp|rms] [--frames N] [--skip N]\n"
-        "\n"
+        "                         [--touch T1.dat,T2.dat,...] [--noise-kind pp|rms] [--frames N] [--skip N]",
         "Derives per-node limits from recordings of known-good panels, for 'nimbra-cli noise --limits'.\n"
         "Each panel is measured as 'nimbra-cli noise' measures it: its idle recording (nobody touching\n"
         "the panel) gives every node's baseline and noise, its touched recording, when given, the signal\n"
@@ -148,32 +99,63 @@ void PrintLimitsHelp() {
         "\n"
         "At least 2 panels are needed: one panel shows no spread between panels, and its limits would be\n"
         "its own figures plus or minus the floor. The more panels, the better the spread is known. All\n"
-        "recordings must have the same geometry (sample width, array and window). The recordings come\n"
-        "first, then the options.\n"
-        "\n"
-        "  --out FILE       the limits file to write (CSV, one matrix per quantity, with comments saying\n"
-        "                   how it was made); written whole or not at all\n"
-        "  --k K            standard deviations of room (default 3)\n"
-        "  --floor F        the least room, in counts, or in SNR for SNR min (default 1)\n"
-        "  --touch T1.dat,T2.dat,...  one touched recording per panel, in the panels' order, to derive\n"
-        "                   signal min and SNR min too\n"
-        "  --noise-kind pp|rms  the noise that 'noise max' bounds: peak-to-peak (default) or RMS;\n"
-        "                   check with the same --noise-kind\n"
-        "  --frames N       use at most N array frames of each recording\n"
-        "  --skip N         ignore the first N array frames of each recording (settling)\n"
-        "\n"
-        "Exit codes: 0 the limits were written, 2 unusable input: a bad option, fewer than 2 panels, a\n"
-        "recording that cannot be read or holds no array frames, recordings of different geometries (the\n"
-        "message names the file), or a --out file that cannot be written.\n");
+        "recordings must have the same geometry (sample width, array and window). The line saying what\n"
+        "was written goes to standard error.",
+        "0 the limits were written; 2 a usage error or unusable input: a bad option, fewer than 2 "
+        "panels, a recording that cannot be read or holds no array frames, recordings of different "
+        "geometries (the message names the file), or a --out file that cannot be written.");
+    command.Text("--out", "FILE",
+                 "the limits file to write (CSV, one matrix per quantity, with comments saying how it was "
+                 "made); written whole or not at all; - is standard output",
+                 options.outFile);
+    command.Number("--k", "K", "standard deviations of room (default 3)", 0, 1e6, options.k);
+    command.Number("--floor", "F", "the least room, in counts, or in SNR for SNR min (default 1)", 0, 1e9,
+                   options.floor);
+    command.Value("--touch", "T1.dat,T2.dat,...",
+                  "one touched recording per panel, in the panels' order, to derive signal min and SNR min "
+                  "too",
+                  [&options](const std::string& text) {
+                      options.touchedFiles = CommaSeparated(text);
+                      if (std::ranges::find(options.touchedFiles, "") != options.touchedFiles.end())
+                          CommandOptions::Refuse(
+                              "--touch takes the touched recordings' names separated by commas, none empty");
+                  });
+    bool noiseKindGiven = false;
+    AddNoiseKindOption(command,
+                       "the noise that 'noise max' bounds: peak-to-peak (default) or RMS; check with the "
+                       "same --noise-kind",
+                       options.noiseKind, noiseKindGiven);
+    command.Integer(
+        "--frames", "N", "use at most N array frames of each recording", 1, INT_MAX,
+        [&options](int frames) { options.frames.maxFrames = static_cast<std::uint64_t>(frames); });
+    command.Integer("--skip", "N", "ignore the first N array frames of each recording (settling)", 0, INT_MAX,
+                    [&options](int skip) { options.frames.skip = static_cast<std::uint64_t>(skip); });
+    command.Positionals(options.idleFiles, SIZE_MAX);
+    return command;
 }
 
+}  // namespace
+
 int RunLimits(std::span<const std::string_view> arguments) {
-    if (AsksForHelp(arguments)) {
-        PrintLimitsHelp();
-        return kExitWritten;
+    LimitsOptions parsed;
+    CommandOptions command = LimitsCommandOptions(parsed);
+    if (const auto exitCode = command.Parse(arguments)) return *exitCode;
+    if (parsed.idleFiles.size() < kMinPanels) {
+        command.ReportMistake("give the idle recordings of at least " + std::to_string(kMinPanels) +
+                              " known-good panels: one panel shows no spread between panels");
+        return kExitUsage;
     }
-    const std::optional<LimitsOptions> options = ParseOptions(arguments);
-    if (!options) return kExitUnusableInput;
+    if (parsed.outFile.empty()) {
+        command.ReportMistake("--out FILE is needed: where to write the limits");
+        return kExitUsage;
+    }
+    if (!parsed.touchedFiles.empty() && parsed.touchedFiles.size() != parsed.idleFiles.size()) {
+        command.ReportMistake("--touch names " + std::to_string(parsed.touchedFiles.size()) +
+                              " touched recordings for " + std::to_string(parsed.idleFiles.size()) +
+                              " panels: give one per panel, in the same order");
+        return kExitUsage;
+    }
+    const LimitsOptions* options = &parsed;
 
     std::vector<noise::NodeMeasurement> panels;
     std::optional<ArrayGeometry> firstGeometry;
@@ -205,17 +187,18 @@ int RunLimits(std::span<const std::string_view> arguments) {
         Refuse(*reason);
         return kExitUnusableInput;
     }
-    std::printf("limits of %d rows × %d columns from %zu panels written to '%s':", derived.limits->rows,
-                derived.limits->columns, panels.size(), options->outFile.c_str());
+    std::fprintf(
+        stderr, "limits of %d rows × %d columns from %zu panels written to %s:", derived.limits->rows,
+        derived.limits->columns, panels.size(),
+        IsStandardOutput(options->outFile) ? "standard output" : ("'" + options->outFile + "'").c_str());
     const char* separator = " ";
     for (noise::LimitQuantity quantity : noise::kLimitQuantities) {
         if (!derived.limits->Of(quantity)) continue;
-        std::printf("%s%s", separator, std::string(noise::QuantityName(quantity)).c_str());
+        std::fprintf(stderr, "%s%s", separator, std::string(noise::QuantityName(quantity)).c_str());
         separator = ", ";
     }
-    std::printf("\n");
-    std::fflush(stdout);
-    return kExitWritten;
+    std::fprintf(stderr, "\n");
+    return kExitOk;
 }
 
 }  // namespace nimbra::cli

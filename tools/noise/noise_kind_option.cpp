@@ -1,14 +1,19 @@
 #include "tools/noise/noise_kind_option.h"
 
-#include <string>
-
 namespace nimbra::cli {
 
-noise::NoiseKind ReadNoiseKind(OptionReader& reader) {
-    const std::string name = reader.Text();
-    if (name == "rms") return noise::NoiseKind::Rms;
-    if (name != "pp" && !reader.Failed()) reader.Fail("--noise-kind takes pp or rms, not '" + name + "'");
-    return noise::NoiseKind::PeakToPeak;
+void AddNoiseKindOption(CommandOptions& command, const std::string& help, noise::NoiseKind& kind,
+                        bool& given) {
+    command.Value("--noise-kind", "pp|rms", help, [&kind, &given](const std::string& name) {
+        if (name == "rms") {
+            kind = noise::NoiseKind::Rms;
+        } else if (name == "pp") {
+            kind = noise::NoiseKind::PeakToPeak;
+        } else {
+            CommandOptions::Refuse("--noise-kind takes pp or rms, not '" + name + "'");
+        }
+        given = true;
+    });
 }
 
 }  // namespace nimbra::cli

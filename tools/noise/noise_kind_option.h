@@ -1,11 +1,14 @@
 #pragma once
 
+#include <string>
+
+#include "tools/command_options.h"
 #include "tools/noise/node_limits.h"
-#include "tools/option_reader.h"
 
 namespace nimbra::cli {
 
-// The value of --noise-kind: "pp" (peak-to-peak) or "rms"; anything else fails the reader.
-noise::NoiseKind ReadNoiseKind(OptionReader& reader);
+// Adds --noise-kind pp|rms (peak-to-peak or RMS) with the help given; given turns true when it is used.
+void AddNoiseKindOption(CommandOptions& command, const std::string& help, noise::NoiseKind& kind,
+                        bool& given);
 
 }  // namespace nimbra::cli

@@ -30,22 +30,24 @@ std::string KeptFrames(std::uint64_t frames, const char* part, const LiveRecordi
     return counted + " had been recorded and are kept in '" + file + "'";
 }
 
-std::optional<std::string> RecordPart(SerialPortBackend& backend, const LiveRecording& recording,
+std::optional<LiveFailure> RecordPart(SerialPortBackend& backend, const LiveRecording& recording,
                                       const std::string& file, const char* part) {
     DeviceLink link(backend);
-    const PortRunEnd end =
-        RunOnPort(link, recording.port,
-                  {.seconds = recording.durationSeconds, .firstFrameWithinSeconds = kFirstFrameWithinSeconds},
-                  "noise", file);
+    const PortRunEnd end = RunOnPort(link, recording.port,
+                                     {.seconds = recording.durationSeconds,
+                                      .firstFrameWithinSeconds = kFirstFrameWithinSeconds,
+                                      .frames = recording.maxFrames},
+                                     "noise", file);
     const std::uint64_t recorded = link.recorder.FramesWritten();
-    if (InterruptRequested()) return "interrupted; nothing measured";
+    if (InterruptRequested()) return LiveFailure("interrupted; nothing measured", false);
     switch (end) {
         case PortRunEnd::AsAsked:
             std::fprintf(stderr, "%llu %s frames recorded\n", static_cast<unsigned long long>(recorded),
                          part);
             return std::nullopt;
         case PortRunEnd::RecordingFailed:
-            return std::string("the ") + part + " frames could not be recorded; nothing measured";
+            return LiveFailure(std::string("the ") + part + " frames could not be recorded; nothing measured",
+                               false);
         case PortRunEnd::Failed:
             if (recorded == 0) break;
             return "the port failed during the " + std::string(part) +
@@ -75,10 +77,10 @@ bool WaitForEnter() {
 
 }  // namespace
 
-std::optional<std::string> RecordNoiseFromDevice(const LiveRecording& recording) {
+std::optional<LiveFailure> RecordNoiseFromDevice(const LiveRecording& recording) {
     for (const std::string* file : {&recording.idleFile, &recording.touchedFile}) {
         if (file->empty()) continue;
-        if (const auto reason = RecordingTargetProblem(*file)) return reason;
+        if (const auto reason = RecordingTargetProblem(*file)) return LiveFailure(*reason, false);
     }
     HeadlessApplication application;
     StopRunsOnInterrupt();
@@ -90,7 +92,7 @@ std::optional<std::string> RecordNoiseFromDevice(const LiveRecording& recording)
     if (!recording.touched) return std::nullopt;
 
     std::fprintf(stderr, "touch: put a finger on the panel, keep it there and press Enter\n");
-    if (!WaitForEnter()) return "interrupted; nothing measured";
+    if (!WaitForEnter()) return LiveFailure("interrupted; nothing measured", false);
     std::fprintf(stderr, "recording the touched panel for %g s; keep the finger still\n",
                  recording.durationSeconds);
     return RecordPart(backend, recording, recording.touchedFile, "touched");

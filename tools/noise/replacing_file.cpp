@@ -58,6 +58,11 @@ bool ReplacingFile::Open(const std::filesystem::path& path) {
     Discard();
     path_ = path;
     failed_ = false;
+    // "-" is standard output, as for every command-line tool; never a file of that name.
+    if (path == "-") {
+        std::fflush(stdout);
+        return WriteTo(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+    }
     struct stat existing {};
     if (::stat(path.c_str(), &existing) != 0) return OpenTemporary(FollowLinks(path), nullptr);
     if (const std::optional<int> stream = OwnStream(existing)) {

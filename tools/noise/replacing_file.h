@@ -15,8 +15,8 @@ namespace nimbra::noise {
 // failure (a full disk, a crash, Ctrl-C) never leaves half a file where a script expects a whole one.
 // Only regular files are replaced: a symbolic link stays a link and the file it leads to is replaced,
 // and a device, FIFO or terminal is written to directly, as is the process's own standard output or
-// error (/dev/stdout) whatever it is. A replaced file keeps its permissions; a new one gets the usual
-// ones (0666 less the umask).
+// error (/dev/stdout) whatever it is, and "-", which names standard output. A replaced file keeps its
+// permissions; a new one gets the usual ones (0666 less the umask).
 class ReplacingFile {
   public:
     ReplacingFile() = default;
