@@ -116,7 +116,7 @@ TEST_F(ExportNdjsonTest, TheOutputAndItsFormatMustAgree) {
     const std::vector<Case> cases = {
         {{"--format", "ndjson", "--csv", out}, "--csv writes CSV: give --out OUT with --format ndjson"},
         {{"--csv", out, "--out", out}, "--csv and --out both name the output: give one"},
-        {{"--format", "ndjson"}, "--csv OUT or --out OUT is needed"},
+        {{"--format", "ndjson"}, "--csv OUT is needed, or --out OUT with --format csv|ndjson"},
         {{"--format", "xml", "--out", out}, "--format is csv or ndjson, not 'xml'"},
     };
     for (const Case& c : cases) {

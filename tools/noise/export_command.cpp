@@ -183,7 +183,7 @@ int RunExport(std::span<const std::string_view> arguments) {
         return kExitUsage;
     }
     if (parsed.csvFile.empty() && parsed.outFile.empty()) {
-        command.ReportMistake("--csv OUT or --out OUT is needed");
+        command.ReportMistake("--csv OUT is needed, or --out OUT with --format csv|ndjson");
         return kExitUsage;
     }
     const ExportFormat format = parsed.format.value_or(ExportFormat::Csv);
