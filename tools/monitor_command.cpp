@@ -49,7 +49,8 @@ CommandOptions MonitorCommandOptions(MonitorOptions& options) {
         "Received bytes dropped because the receive queue was full are reported once on standard error\n"
         "and counted as lost bytes by --stats; the run goes on.",
         "0 the run ended after --duration or --frames, or on Ctrl-C, SIGTERM or SIGHUP; 2 a usage "
-        "error, or the recording file cannot be created or written; 3 the port could not be opened or "
+        "error, or the recording or JSON file cannot be created or written; 3 the port could not be opened "
+        "or "
         "failed during the run, the bridge board stopped answering, or no frame arrived (UART mode).");
     AddPortOptions(command, options.port);
     command.Text("--record", "FILE.dat",

@@ -53,10 +53,10 @@ void MonitorJson::Run() {
                 framesLeftOut_ += payload.droppedBefore;
             }
             const noise::SourceFrame* frame = decoder_.Decode(payload.bytes);
-            if (decoder_.FramesCounted() == 1 + payload.droppedBefore) firstArrived_ = payload.arrived;
+            if (!firstArrived_) firstArrived_ = payload.arrived;
             if (!frame) continue;
             const auto microseconds =
-                std::chrono::duration_cast<std::chrono::microseconds>(payload.arrived - firstArrived_)
+                std::chrono::duration_cast<std::chrono::microseconds>(payload.arrived - *firstArrived_)
                     .count();
             const LinkCounts counts = Counts();
             if (Write(writer_.Line(*frame, static_cast<std::uint64_t>(microseconds), &counts)))

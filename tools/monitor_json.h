@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,9 +49,9 @@ class MonitorJson {
     PayloadTap tap_;
     noise::FrameContentDecoder decoder_;  // the thread's
     FrameJsonWriter writer_{FrameJsonWriter::Link::With};
-    std::vector<TappedPayload> batch_;  // the thread's
-    std::FILE* out_ = nullptr;          // the thread's until it ends
-    std::chrono::steady_clock::time_point firstArrived_;
+    std::vector<TappedPayload> batch_;                                   // the thread's
+    std::FILE* out_ = nullptr;                                           // the thread's until it ends
+    std::optional<std::chrono::steady_clock::time_point> firstArrived_;  // the thread's
     std::atomic<bool> stopping_{false};
     std::atomic<bool> failed_{false};
     std::string error_;  // the thread's until it ends
