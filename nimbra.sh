@@ -13,6 +13,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev
     libcli11-dev
+    nlohmann-json3-dev python3-numpy
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-charts-dev libgl1-mesa-dev
     fonts-nanum fonts-dejavu-core locales
     dpkg-dev file help2man lintian desktop-file-utils appstream

@@ -4,6 +4,7 @@
 #include "link/frame_queue.h"
 #include "link/frame_recorder.h"
 #include "link/i2c_values.h"
+#include "link/payload_tap.h"
 #include "link/reply_assembler.h"
 #include "link/run_flags.h"
 #include "link/serial_link.h"
@@ -26,6 +27,8 @@ struct DeviceLink {
     FrameAssembler assembler{frames, &recorder, &declaredLength};
     ReplyAssembler replies;
     SerialLink serial;
+    // When set before a run starts, gets a copy of every payload the run decodes.
+    PayloadTap* decodedPayloads = nullptr;
 };
 
 }  // namespace nimbra

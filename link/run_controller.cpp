@@ -223,6 +223,7 @@ void RunController::DecodeNextFrame() {
     if (!length || *length < 1) return;
     const std::span<const std::uint8_t> payload = std::span(payload_).first(*length);
     if (keepForRewind_) rewind_.Keep(payload, arrived, state_);
+    if (link_.decodedPayloads) link_.decodedPayloads->Publish(payload, arrived);
     decoder_.DecodePayload(payload);
 }
 

@@ -13,6 +13,9 @@
 #include "link/packet_file_reader.h"
 #include "tools/command_options.h"
 #include "tools/exit_codes.h"
+#include "tools/frame_json.h"
+#include "tools/noise/export_times.h"
+#include "tools/noise/frame_content_decoder.h"
 
 namespace nimbra::cli {
 
@@ -22,6 +25,7 @@ struct DecodeOptions {
     std::vector<std::string> files;
     bool stats = false;
     bool quiet = false;
+    bool json = false;
 };
 
 struct DecodeStats {
@@ -32,6 +36,33 @@ struct DecodeStats {
     std::uint64_t badEndByte = 0;
     std::uint64_t oversizeLengths = 0;
     std::uint64_t truncatedFrames = 0;
+};
+
+// Writes each frame that carried array samples or a touch report as an NDJSON line on standard output,
+// with its time from the recording's index when one matches the file.
+class JsonLines {
+  public:
+    explicit JsonLines(const std::string& file) : times_(noise::ReadExportTimes(file)) {
+        if (!times_.warning.empty())
+            std::fprintf(stderr, "nimbra-cli decode: warning: %s; every time_us is null\n",
+                         times_.warning.c_str());
+    }
+    // False once writing to standard output failed (a closed pipe, a full disk).
+    bool Decode(std::span<const std::uint8_t> payload) {
+        const noise::SourceFrame* frame = decoder_.Decode(payload);
+        if (!frame) return true;
+        std::optional<std::uint64_t> microseconds;
+        // A frame beyond the ones indexed (a file that grew while it was read) has no known time.
+        if (frame->frameNumber <= times_.microseconds.size())
+            microseconds = times_.microseconds[frame->frameNumber - 1];
+        const std::string& line = writer_.Line(*frame, microseconds);
+        return std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+    }
+
+  private:
+    noise::ExportTimes times_;
+    noise::FrameContentDecoder decoder_;
+    FrameJsonWriter writer_;
 };
 
 // Console lines go to standard output as the console would show them; the log file is not written.
@@ -60,9 +91,14 @@ void PrintStats(const DecodeStats& stats) {
         static_cast<unsigned long long>(stats.truncatedFrames));
 }
 
+int WritingFailed() {
+    std::fprintf(stderr, "nimbra-cli decode: writing to standard output failed: %s\n", std::strerror(errno));
+    return kExitUnusableInput;
+}
+
 CommandOptions DecodeCommandOptions(DecodeOptions& options) {
     CommandOptions command(
-        "decode", "Usage: nimbra-cli decode FILE.dat [--stats] [--quiet]",
+        "decode", "Usage: nimbra-cli decode FILE.dat [--stats] [--quiet] [--json]",
         "Decodes a packet file recorded by NIMBRA (device frames back to back) at full speed and prints\n"
         "the console lines the decoder writes for each frame: \"config > ...\" and, once the device has\n"
         "sent a message, \"message> ...\".\n"
@@ -79,6 +115,12 @@ CommandOptions DecodeCommandOptions(DecodeOptions& options) {
                  "by the file's end",
                  options.stats);
     command.Flag("--quiet", "leave out the console lines (useful with --stats)", options.quiet);
+    command.Flag("--json",
+                 "instead of the console lines, write one JSON object per line (NDJSON) for every frame "
+                 "that carried array samples or a touch report: its number, its time from the "
+                 "recording's index FILE.dat.idx when one matches the file (else null), the geometry, "
+                 "the window's values as rows and the touch points; the README describes each field",
+                 options.json);
     command.Positionals(options.files, 1);
     return command;
 }
@@ -105,6 +147,8 @@ int RunDecode(std::span<const std::string_view> arguments) {
     state.SetInitialValues();
     StandardOutput output(options->quiet);
     FrameDecoder decoder(state, output);
+    std::optional<JsonLines> json;
+    if (options->json) json.emplace(file);
     DecodeStats stats;
     using Kind = PacketFileReader::ItemKind;
     for (auto item = reader.Next(); item.kind != Kind::End; item = reader.Next()) {
@@ -114,7 +158,11 @@ int RunDecode(std::span<const std::string_view> arguments) {
                 stats.payloadBytes += item.payload.size();
                 stats.badChecksum += item.checksumOk ? 0 : 1;
                 stats.badEndByte += item.endByteOk ? 0 : 1;
-                if (!item.payload.empty()) decoder.DecodePayload(item.payload);
+                if (json) {
+                    if (!json->Decode(item.payload)) return WritingFailed();
+                } else if (!item.payload.empty()) {
+                    decoder.DecodePayload(item.payload);
+                }
                 break;
             case Kind::Noise:
                 ++stats.noiseBytes;
@@ -130,7 +178,7 @@ int RunDecode(std::span<const std::string_view> arguments) {
         }
     }
     if (options->stats) PrintStats(stats);
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return WritingFailed();
     if (reader.ReadFailed()) {
         std::fprintf(stderr, "nimbra-cli decode: reading '%s' failed part way\n", file.c_str());
         return kExitUnusableInput;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "link/qt_serial_port.h"
 #include "tools/command_options.h"
 #include "tools/exit_codes.h"
+#include "tools/monitor_json.h"
 #include "tools/port_run.h"
 #include "tools/printable_console_sink.h"
 #include "tools/recording_target.h"
@@ -23,6 +25,7 @@ namespace {
 struct MonitorOptions {
     PortSettings port;
     std::string recordFile;
+    std::string jsonFile;
     double durationSeconds = 0;  // 0: until interrupted
     int frames = 0;              // 0: no limit
     bool stats = false;
@@ -32,7 +35,8 @@ CommandOptions MonitorCommandOptions(MonitorOptions& options) {
     CommandOptions command(
         "monitor",
         "Usage: nimbra-cli monitor --port PORT [--baud RATE] [--protocol uart|i2c10|i2c7] [--model N]\n"
-        "                          [--record FILE.dat] [--duration SECONDS] [--frames N] [--stats]",
+        "                          [--record FILE.dat] [--json FILE|-] [--duration SECONDS] [--frames N]\n"
+        "                          [--stats]",
         "Runs the device on a serial port without the windows and prints the console lines as the console\n"
         "window shows them: in UART mode the decoder's \"config > ...\" lines, in the I2C modes the bridge\n"
         "start and every polled reply. Bytes from the device that are not printable text are shown as\n"
@@ -45,7 +49,8 @@ CommandOptions MonitorCommandOptions(MonitorOptions& options) {
         "Received bytes dropped because the receive queue was full are reported once on standard error\n"
         "and counted as lost bytes by --stats; the run goes on.",
         "0 the run ended after --duration or --frames, or on Ctrl-C, SIGTERM or SIGHUP; 2 a usage "
-        "error, or the recording file cannot be created or written; 3 the port could not be opened or "
+        "error, or the recording or JSON file cannot be created or written; 3 the port could not be opened "
+        "or "
         "failed during the run, the bridge board stopped answering, or no frame arrived (UART mode).");
     AddPortOptions(command, options.port);
     command.Text("--record", "FILE.dat",
@@ -54,6 +59,15 @@ CommandOptions MonitorCommandOptions(MonitorOptions& options) {
                  "leaves an existing file as it was. A write that fails, such as on a full disk, stops the "
                  "run",
                  options.recordFile);
+    command.Text("--json", "FILE|-",
+                 "write every frame that carried array samples or a touch report (UART mode) as one JSON "
+                 "object per line (NDJSON): its number in the run, its receive time in microseconds after "
+                 "the run's first frame, the geometry, the window's values as rows, the touch points and "
+                 "the link's counts as --stats names them; the README describes each field. - is standard "
+                 "output, and the console lines are then left out. The file is created (or an existing one "
+                 "replaced) at the first line and written as frames arrive; a write that fails stops the "
+                 "run. Frames the output cannot keep up with have no line: their numbers are missing",
+                 options.jsonFile);
     command.Number("--duration", "SECONDS", "stop after this long", 0.0, 1e7, options.durationSeconds);
     command.Integer("--frames", "N", "stop after N frames (UART mode): exactly N are printed and recorded", 1,
                     INT_MAX, options.frames);
@@ -125,34 +139,56 @@ int RunMonitor(std::span<const std::string_view> arguments) {
             "kept beside it, and standard output holds the console lines");
         return kExitUsage;
     }
+    if (!parsed.jsonFile.empty() && parsed.port.protocol != Protocol::Uart) {
+        command.ReportMistake("--json writes the frames the controller streams in UART mode");
+        return kExitUsage;
+    }
     const MonitorOptions* options = &parsed;
-    if (!options->recordFile.empty()) {
-        if (const auto reason = RecordingTargetProblem(options->recordFile)) {
+    for (const std::string* file : {&options->recordFile, &options->jsonFile}) {
+        if (file->empty() || IsStandardOutput(*file)) continue;
+        if (const auto reason = RecordingTargetProblem(*file)) {
             std::fprintf(stderr, "nimbra-cli monitor: %s\n", reason->c_str());
             return kExitUnusableInput;
         }
     }
 
     HeadlessApplication application;
-    PrintableConsoleSink console(stdout, stderr);
+    // With the JSON lines on standard output, the console lines would break them: they go nowhere.
+    const bool jsonOnStandardOutput = IsStandardOutput(options->jsonFile);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> nowhere(
+        jsonOnStandardOutput ? std::fopen("/dev/null", "w") : nullptr,
+        [](std::FILE* file) { return file ? std::fclose(file) : 0; });
+    PrintableConsoleSink console(nowhere ? nowhere.get() : stdout, stderr);
     diag::SetConsoleSink(&console);
     StopRunsOnInterrupt();
 
     QtSerialPortBackend backend;
     DeviceLink link(backend);
+    std::optional<MonitorJson> json;
+    if (!options->jsonFile.empty()) json.emplace(link, options->jsonFile);
     const auto started = std::chrono::steady_clock::now();
     const PortRunEnd end = RunOnPort(link, options->port,
                                      {.seconds = options->durationSeconds,
                                       .firstFrameWithinSeconds = std::nullopt,
-                                      .frames = static_cast<std::uint64_t>(options->frames)},
+                                      .frames = static_cast<std::uint64_t>(options->frames),
+                                      .outputFailed = json ? &json->Failed() : nullptr},
                                      "monitor", options->recordFile);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const bool jsonWritten = !json || json->Finish();
+    if (!jsonWritten)
+        std::fprintf(stderr, "nimbra-cli monitor: %s; the run was stopped\n", json->Error().c_str());
+    if (json && json->FramesLeftOut() > 0)
+        std::fprintf(stderr,
+                     "nimbra-cli monitor: warning: %llu frames have no JSON line: the output could not keep "
+                     "up\n",
+                     static_cast<unsigned long long>(json->FramesLeftOut()));
     const bool recording = !options->recordFile.empty();
     if (recording && end != PortRunEnd::RecordingFailed && link.recorder.FramesWritten() == 0)
         ReportNothingRecorded(options->recordFile);
     std::fflush(stdout);
     diag::SetConsoleSink(nullptr);
     if (options->stats) PrintStats(link, seconds, recording);
+    if (!jsonWritten) return kExitUnusableInput;
     // Silence is not a measurement: a script must not take an empty run for a quiet device.
     if (end == PortRunEnd::AsAsked && options->port.protocol == Protocol::Uart &&
         link.assembler.Counters().framesVerified == 0) {

@@ -153,7 +153,8 @@ PortRunEnd RunOnPort(DeviceLink& link, const PortSettings& settings, RunLength l
     const RecordingWatch recording(link.recorder, recordingFile);
     controller.OnRun(choice);
     controller.WaitUntilIdle();
-    while (view.Started() && !view.Ended() && !interrupted && !recording.Failed()) {
+    const auto outputFailed = [&length] { return length.outputFailed && *length.outputFailed; };
+    while (view.Started() && !view.Ended() && !interrupted && !recording.Failed() && !outputFailed()) {
         const Clock::time_point now = Clock::now();
         if (!deadline && link.assembler.Counters().framesVerified > 0)
             deadline = now + seconds(length.seconds);

@@ -45,6 +45,8 @@ struct RunLength {
     std::optional<double> firstFrameWithinSeconds;
     // When not 0, the run ends once this many frames arrived and were decoded; later ones are ignored.
     std::uint64_t frames = 0;
+    // When set, the run ends once it turns true: an output of the run that cannot be written any more.
+    const std::atomic<bool>* outputFailed = nullptr;
 };
 
 // Runs the device on the port until its length has passed, an interrupt comes or the port fails.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "link/frame_format.h"
 #include "link/record_encoder.h"
+#include "link/recording_index.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -95,6 +99,57 @@ TEST_F(DecodeCommandTest, UnusableInputIsRefusedWithAReason) {
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
     }
+}
+
+// Frames of known values with a time index beside them: each frame that carried samples or touches is a
+// line, with the index's time; a message, an empty frame and the opening geometry make none.
+TEST_F(DecodeCommandTest, JsonWritesALineOfValuesForEveryFrameWithSamplesOrTouches) {
+    const std::vector<Bytes> frames = {
+        EncodeFrame(RecordEncoder().Message("NIMBRA").Geometry(2, 3, 2).Take()),
+        EncodeFrame(RecordEncoder()
+                        .RawArrayBlock(std::vector<std::int32_t>{100, -200, 300, 400, 500, 32767}, 2)
+                        .TouchReport(std::vector<TouchPoint>{{1200, 800, 0}}, false)
+                        .Take()),
+        EncodeFrame(Bytes{}),
+        EncodeFrame(RecordEncoder().TouchReport({}, false).Take()),
+    };
+    Bytes file;
+    auto index = EncodeRecordingIndexHeader();
+    Bytes indexBytes(index.begin(), index.end());
+    const std::uint64_t times[] = {0, 23'000, 46'000, 69'001};
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        const auto entry = EncodeRecordingIndexEntry({file.size(), times[n]});
+        indexBytes.insert(indexBytes.end(), entry.begin(), entry.end());
+        Append(file, frames[n]);
+    }
+    testing::WriteBytes(folder / "run.dat.idx", indexBytes);
+    const auto result = Decode(file, {"--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    std::vector<nlohmann::json> lines;
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);) lines.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(lines.size(), 2u) << result.out;
+    const nlohmann::json geometry = {{"sample_width", 2},  {"columns", 3},    {"rows", 2},
+                                     {"column_offset", 0}, {"row_offset", 0}, {"window_columns", 3},
+                                     {"window_rows", 2}};
+    nlohmann::json first = {{"seq", 2},
+                            {"time_us", 23'000},
+                            {"cells", {{100, -200, 300}, {400, 500, 32767}}},
+                            {"touches", {{{"id", 0}, {"x", 1200}, {"y", 800}, {"z", 0}}}}};
+    first.update(geometry);
+    EXPECT_EQ(lines[0], first);
+    EXPECT_EQ(lines[1]["seq"], 4);
+    EXPECT_EQ(lines[1]["time_us"], 69'001);
+    EXPECT_EQ(lines[1]["cells"], nullptr);
+    EXPECT_EQ(lines[1]["touches"], nlohmann::json::array());
+
+    // export --format ndjson writes the same lines.
+    const auto exported = RunProcess(
+        NIMBRA_CLI_PATH, {"export", (folder / "run.dat").string(), "--format", "ndjson", "--out", "-"});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out, result.out);
 }
 
 TEST_F(DecodeCommandTest, HelpExplainsTheCommand) {

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <nlohmann/json.hpp>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "link/frame_format.h"
@@ -83,6 +85,67 @@ TEST_F(MonitorCommandTest, PrintsTheDecodersLinesRecordsAndCountsUntilInterrupte
     std::vector<std::uint64_t> indexed;
     for (const RecordingIndexEntry& entry : index.entries) indexed.push_back(entry.offset);
     EXPECT_EQ(indexed, frameStarts) << "the time index beside the recording has every frame";
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+// Ten frames from the simulated device, as JSON lines on standard output and recorded beside: the lines
+// carry the values the recording decodes to, in order, with receive times and the link's counts.
+TEST_F(MonitorCommandTest, JsonWritesEveryFrameWithItsValuesTimeAndTheLinksCounts) {
+    StartDevice(sim::SimulatorProtocol::Uart);
+    const std::string file = (folder / "run.dat").string();
+    const auto result =
+        RunProcess(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath(), "--baud", "500000", "--json",
+                                     "-", "--frames", "10", "--record", file});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, " Please wait !!\n");
+    const std::vector<nlohmann::json> lines = JsonLines(result.out);
+    // The first frame introduces the stream (geometry, panel size, message) and carries no samples.
+    ASSERT_EQ(lines.size(), 9u) << result.out;
+
+    const auto decoded = RunProcess(NIMBRA_CLI_PATH, {"decode", file, "--json"});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err;
+    const std::vector<nlohmann::json> fromFile = JsonLines(decoded.out);
+    ASSERT_EQ(fromFile.size(), lines.size());
+    std::uint64_t previousTime = 0;
+    std::uint64_t previousFrames = 0;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        SCOPED_TRACE(n);
+        nlohmann::json line = lines[n];
+        EXPECT_EQ(line["seq"], n + 2);
+        const std::uint64_t time = line["time_us"];
+        EXPECT_GE(time, previousTime);
+        previousTime = time;
+        const nlohmann::json& link = line["link"];
+        EXPECT_GE(link["frames"], std::max<std::uint64_t>(previousFrames, n + 2));
+        EXPECT_LE(link["frames"], 10u);
+        EXPECT_GT(link["bytes"], 0u);
+        EXPECT_EQ(link["bad_frames"], 0u);
+        EXPECT_EQ(link["dropped_frames"], 0u);
+        EXPECT_EQ(link["lost_bytes"], 0u);
+        previousFrames = link["frames"];
+        EXPECT_EQ(line["window_columns"], 21);
+        EXPECT_EQ(line["cells"].size(), 13u);
+        // The values are the recording's; the recording's times come from its own index.
+        line.erase("link");
+        line["time_us"] = fromFile[n]["time_us"];
+        EXPECT_EQ(line, fromFile[n]);
+    }
+}
+
+TEST_F(MonitorCommandTest, JsonToAFileLeavesTheConsoleLinesOnStandardOutput) {
+    StartDevice(sim::SimulatorProtocol::Uart);
+    const std::string file = (folder / "run.ndjson").string();
+    const auto result = RunProcess(NIMBRA_CLI_PATH, {"monitor", "--port", device->DevicePath(), "--baud",
+                                                     "500000", "--json", file, "--frames", "3"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Occurrences(result.out, "config > "), 3u) << result.out;
+    EXPECT_EQ(JsonLines(testing::ReadText(file)).size(), 2u);
 }
 
 TEST_F(MonitorCommandTest, EndsByItselfAfterTheDuration) {

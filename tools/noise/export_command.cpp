@@ -9,6 +9,7 @@
 
 #include "tools/command_options.h"
 #include "tools/exit_codes.h"
+#include "tools/frame_json.h"
 #include "tools/noise/array_frame_source.h"
 #include "tools/noise/export_times.h"
 #include "tools/noise/replacing_file.h"
@@ -17,10 +18,14 @@ namespace nimbra::cli {
 
 namespace {
 
+enum class ExportFormat { Csv, Ndjson };
+
 struct ExportOptions {
     std::vector<std::string> files;
     std::string file;
     std::string csvFile;
+    std::optional<ExportFormat> format;
+    std::string outFile;
 };
 
 void Refuse(const std::string& reason) {
@@ -69,12 +74,16 @@ std::string Header(const std::optional<ArrayGeometry>& geometry, bool timed) {
     return header + '\n';
 }
 
+// A frame beyond the ones counted (a file that grew while it was read) has no known time.
+std::optional<std::uint64_t> TimeOf(const noise::SourceFrame& frame, const noise::ExportTimes& times) {
+    if (frame.frameNumber > times.microseconds.size()) return std::nullopt;
+    return times.microseconds[frame.frameNumber - 1];
+}
+
 void AppendRow(std::string& line, const noise::SourceFrame& frame, const noise::ExportTimes& times) {
     line.clear();
     if (!times.microseconds.empty()) {
-        // A frame beyond the ones counted (a file that grew while it was read) has no known time.
-        if (frame.frameNumber <= times.microseconds.size())
-            line = std::to_string(times.microseconds[frame.frameNumber - 1]);
+        if (const auto microseconds = TimeOf(frame, times)) line = std::to_string(*microseconds);
         line += ',';
     }
     line += std::to_string(frame.frameNumber);
@@ -106,9 +115,12 @@ void AppendRow(std::string& line, const noise::SourceFrame& frame, const noise::
 
 CommandOptions ExportCommandOptions(ExportOptions& options) {
     CommandOptions command(
-        "export", "Usage: nimbra-cli export FILE.dat --csv OUT",
-        "Decodes a recorded packet file and writes one CSV line for every frame that carried array\n"
-        "samples or a touch report, for analysis in other tools. The columns:\n"
+        "export",
+        "Usage: nimbra-cli export FILE.dat --csv OUT\n"
+        "       nimbra-cli export FILE.dat --format csv|ndjson --out OUT",
+        "Decodes a recorded packet file and writes one CSV line (or, with --format ndjson, one JSON\n"
+        "object per line) for every frame that carried array samples or a touch report, for analysis in\n"
+        "other tools. The columns:\n"
         "\n"
         "  time_us                    when the frame arrived, in microseconds after the recording's\n"
         "                             first frame; only when the recording's time index FILE.dat.idx\n"
@@ -131,6 +143,23 @@ CommandOptions ExportCommandOptions(ExportOptions& options) {
         "0 done; 2 a usage error, or the file cannot be read, holds no frame, no array samples or touch "
         "reports, or samples before its geometry, or OUT cannot be written.");
     command.Text("--csv", "OUT", "the CSV file to write; - is standard output", options.csvFile);
+    command.Value("--format", "csv|ndjson",
+                  "what to write to --out OUT: the CSV above, or NDJSON: one JSON object per line for the "
+                  "same frames, with the same values under the names of the CSV's columns, the window's "
+                  "values as rows (\"cells\") and the touch points as objects (\"touches\"); the README "
+                  "describes each field",
+                  [&options](const std::string& text) {
+                      if (text == "csv") {
+                          options.format = ExportFormat::Csv;
+                      } else if (text == "ndjson") {
+                          options.format = ExportFormat::Ndjson;
+                      } else {
+                          CommandOptions::Refuse("--format is csv or ndjson, not '" + text + "'");
+                      }
+                  });
+    command.Text("--out", "OUT",
+                 "the file to write in the --format given (CSV when none is); - is standard output",
+                 options.outFile);
     command.Positionals(options.files, 1);
     return command;
 }
@@ -145,10 +174,20 @@ int RunExport(std::span<const std::string_view> arguments) {
         command.ReportMistake("give the packet file to export");
         return kExitUsage;
     }
-    if (parsed.csvFile.empty()) {
-        command.ReportMistake("--csv OUT is needed");
+    if (!parsed.csvFile.empty() && !parsed.outFile.empty()) {
+        command.ReportMistake("--csv and --out both name the output: give one");
         return kExitUsage;
     }
+    if (!parsed.csvFile.empty() && parsed.format == ExportFormat::Ndjson) {
+        command.ReportMistake("--csv writes CSV: give --out OUT with --format ndjson");
+        return kExitUsage;
+    }
+    if (parsed.csvFile.empty() && parsed.outFile.empty()) {
+        command.ReportMistake("--csv OUT is needed, or --out OUT with --format csv|ndjson");
+        return kExitUsage;
+    }
+    const ExportFormat format = parsed.format.value_or(ExportFormat::Csv);
+    const std::string& outFile = parsed.csvFile.empty() ? parsed.outFile : parsed.csvFile;
     parsed.file = parsed.files.front();
     const ExportOptions* options = &parsed;
 
@@ -164,20 +203,21 @@ int RunExport(std::span<const std::string_view> arguments) {
     }
     const noise::ExportTimes times = noise::ReadExportTimes(options->file);
     if (!times.warning.empty())
-        std::fprintf(stderr, "nimbra-cli export: warning: %s; the CSV has no time column\n",
-                     times.warning.c_str());
-    noise::ReplacingFile csv;
-    if (!csv.Open(options->csvFile) ||
-        !csv.Write(Header(start.firstArrayGeometry, !times.microseconds.empty()))) {
-        Refuse(csv.Error());
+        std::fprintf(stderr, "nimbra-cli export: warning: %s; %s\n", times.warning.c_str(),
+                     format == ExportFormat::Csv ? "the CSV has no time column" : "every time_us is null");
+    noise::ReplacingFile out;
+    if (!out.Open(outFile) || (format == ExportFormat::Csv &&
+                               !out.Write(Header(start.firstArrayGeometry, !times.microseconds.empty())))) {
+        Refuse(out.Error());
         return kExitUnusableInput;
     }
     std::uint64_t rows = 0;
     std::string line;
+    FrameJsonWriter json;
     while (const noise::SourceFrame* frame = source.Next()) {
-        AppendRow(line, *frame, times);
-        if (!csv.Write(line)) {
-            Refuse(csv.Error());
+        if (format == ExportFormat::Csv) AppendRow(line, *frame, times);
+        if (!out.Write(format == ExportFormat::Csv ? line : json.Line(*frame, TimeOf(*frame, times)))) {
+            Refuse(out.Error());
             return kExitUnusableInput;
         }
         ++rows;
@@ -190,12 +230,12 @@ int RunExport(std::span<const std::string_view> arguments) {
         Refuse("no frames with array samples or touch reports in '" + options->file + "'");
         return kExitUnusableInput;
     }
-    if (!csv.Commit()) {
-        Refuse(csv.Error());
+    if (!out.Commit()) {
+        Refuse(out.Error());
         return kExitUnusableInput;
     }
     std::fprintf(stderr, "%llu frames written to %s\n", static_cast<unsigned long long>(rows),
-                 IsStandardOutput(options->csvFile) ? "standard output" : options->csvFile.c_str());
+                 IsStandardOutput(outFile) ? "standard output" : outFile.c_str());
     return kExitOk;
 }
 
