@@ -18,7 +18,6 @@ PACKAGES=(
     fonts-nanum fonts-dejavu-core locales
     dpkg-dev file help2man lintian desktop-file-utils appstream
     python3 xvfb stress-ng
-    nlohmann-json3-dev
 )
 
 as_root() {
