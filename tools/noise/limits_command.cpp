@@ -36,6 +36,7 @@ struct LimitsOptions {
     double k = kDefaultK;
     double floor = kDefaultFloor;
     noise::NoiseKind noiseKind = noise::NoiseKind::PeakToPeak;
+    bool noiseKindGiven = false;
     noise::NodeNoise::Limits frames;
 };
 
@@ -120,11 +121,10 @@ CommandOptions LimitsCommandOptions(LimitsOptions& options) {
                           CommandOptions::Refuse(
                               "--touch takes the touched recordings' names separated by commas, none empty");
                   });
-    bool noiseKindGiven = false;
     AddNoiseKindOption(command,
                        "the noise that 'noise max' bounds: peak-to-peak (default) or RMS; check with the "
                        "same --noise-kind",
-                       options.noiseKind, noiseKindGiven);
+                       options.noiseKind, options.noiseKindGiven);
     command.Integer(
         "--frames", "N", "use at most N array frames of each recording", 1, INT_MAX,
         [&options](int frames) { options.frames.maxFrames = static_cast<std::uint64_t>(frames); });
