@@ -1,13 +1,12 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "link/acquisition_state.h"
+#include "link/dropping_ring.h"
 
 namespace nimbra {
 
@@ -38,16 +37,10 @@ class ArrayFrameTap {
     // since the last take because the ring was full.
     std::uint64_t Take(std::vector<TappedArrayFrame>& frames, std::chrono::milliseconds wait);
     // Ends a Take that is waiting, for a listener that is stopping.
-    void Wake();
+    void Wake() { ring_.Wake(); }
 
   private:
-    mutable std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<TappedArrayFrame> ring_;
-    std::size_t first_ = 0;
-    std::size_t waiting_ = 0;
-    std::uint64_t dropped_ = 0;
-    bool woken_ = false;
+    DroppingRing<TappedArrayFrame> ring_;
 };
 
 }  // namespace nimbra

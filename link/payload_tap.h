@@ -1,12 +1,12 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <vector>
+
+#include "link/dropping_ring.h"
 
 namespace nimbra {
 
@@ -35,17 +35,12 @@ class PayloadTap {
     // for the first when none is; the buffers of `payloads` are reused.
     void Take(std::vector<TappedPayload>& payloads, std::chrono::milliseconds wait);
     // Ends a Take that is waiting, for a listener that is stopping.
-    void Wake();
+    void Wake() { ring_.Wake(); }
 
   private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<TappedPayload> ring_;
-    std::size_t first_ = 0;
-    std::size_t waiting_ = 0;
-    // Dropped while no payload was waiting after them (a ring of one).
+    DroppingRing<TappedPayload> ring_;
+    // Dropped while no payload was waiting after them (a ring of one); only touched inside the ring's lock.
     std::uint64_t droppedBeforeNext_ = 0;
-    bool woken_ = false;
 };
 
 }  // namespace nimbra
