@@ -4,7 +4,15 @@
 
 namespace nimbra {
 
+std::uint64_t AcquisitionState::WaitForChange(std::uint64_t seenVersion,
+                                              std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return version_ != seenVersion; });
+    return version_;
+}
+
 void AcquisitionState::SetInitialValues() {
+    const ChangeNotice notice(changed_);
     std::lock_guard lock(mutex_);
     data_.screenSizeCode = 2;
     data_.geometry = ArrayGeometry{};
@@ -14,6 +22,7 @@ void AcquisitionState::SetInitialValues() {
 }
 
 void AcquisitionState::ClearTouchHistory() {
+    const ChangeNotice notice(changed_);
     std::lock_guard lock(mutex_);
     for (TouchReport& entry : data_.touchHistory) {
         entry.numPoints = 0;
@@ -33,6 +42,7 @@ void AcquisitionState::PublishArray() {
 }
 
 void AcquisitionState::ClearRawArray() {
+    const ChangeNotice notice(changed_);
     std::lock_guard lock(mutex_);
     data_.rawArray.fill(0);
     ++version_;

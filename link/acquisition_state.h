@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -38,6 +40,9 @@ struct ArrayGeometry {
 
 class ArrayFrameTap;
 
+// The clock that stamps device input as it arrives, so that a view can tell how old what it shows is.
+using InputClock = std::chrono::steady_clock;
+
 inline constexpr int kRawArrayCells = 3000;
 inline constexpr int kTouchHistoryEntries = 1200;
 
@@ -55,6 +60,9 @@ struct AcquisitionData {
     std::string deviceMessage;
     // Counts decoded frames, so that readers can tell whether anything changed since their last look.
     std::uint64_t framesDecoded = 0;
+    // When the newest input decoded into this state arrived: a frame's last byte, or for a played
+    // recording the frame's decoding. The clock's epoch until the first one.
+    InputClock::time_point newestInput{};
 };
 
 // The decoded device data shared by the decoder and the views. Every access goes through the lock, so
@@ -72,6 +80,7 @@ class AcquisitionState {
     }
     template <typename Writer>
     auto Modify(Writer&& writer) {
+        const ChangeNotice notice(changed_);
         std::lock_guard lock(mutex_);
         ++version_;
         return writer(data_);
@@ -81,6 +90,7 @@ class AcquisitionState {
     // sees every array frame in order and never a later frame's samples.
     template <typename Writer>
     void ModifyFrame(Writer&& writer) {
+        const ChangeNotice notice(changed_);
         std::lock_guard lock(mutex_);
         ++version_;
         if (writer(data_) && arrayTap_) PublishArray();
@@ -94,6 +104,10 @@ class AcquisitionState {
         return version_;
     }
 
+    // Waits until the version differs from `seenVersion` or `timeout` has passed, and returns the version
+    // then: a reader that would otherwise poll sleeps until there is something new to read.
+    std::uint64_t WaitForChange(std::uint64_t seenVersion, std::chrono::milliseconds timeout) const;
+
     // The values the main window gives the state when it starts.
     void SetInitialValues();
     // Empties every history entry (no points, every coordinate -1); counts and current touch stay.
@@ -101,7 +115,21 @@ class AcquisitionState {
     void ClearRawArray();
 
   private:
+    // Wakes the waiting readers once the change is done and the lock released, so they do not wake only
+    // to block on it.
+    class ChangeNotice {
+      public:
+        explicit ChangeNotice(std::condition_variable& changed) : changed_(changed) {}
+        ~ChangeNotice() { changed_.notify_all(); }
+        ChangeNotice(const ChangeNotice&) = delete;
+        ChangeNotice& operator=(const ChangeNotice&) = delete;
+
+      private:
+        std::condition_variable& changed_;
+    };
+
     mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
     void PublishArray();
 
     AcquisitionData data_;

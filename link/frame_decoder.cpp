@@ -192,18 +192,20 @@ FrameDecoder::FrameDecoder(AcquisitionState& state, ConsoleOutput& output) : sta
 }
 
 bool FrameDecoder::DecodeFrame(FrameQueue& frames, std::chrono::milliseconds wait) {
-    const auto length = frames.WaitPop(payload_, wait);
+    FrameQueue::Clock::time_point arrived;
+    const auto length = frames.WaitPop(payload_, wait, arrived);
     if (!length || *length < 1) return false;
-    DecodePayload(std::span(payload_).first(*length));
+    DecodePayload(std::span(payload_).first(*length), arrived);
     return true;
 }
 
-void FrameDecoder::DecodePayload(std::span<const std::uint8_t> payload) {
+void FrameDecoder::DecodePayload(std::span<const std::uint8_t> payload, InputClock::time_point arrived) {
     configText_.clear();
     state_.ModifyFrame([&](AcquisitionData& data) {
         const std::uint64_t blocksBefore = counters_.blocksStored;
         Walk(payload, data, configText_, counters_).Run();
         ++data.framesDecoded;
+        data.newestInput = arrived;
         // Built under the lock so the message is not copied out for every frame.
         messageLine_.clear();
         if (!data.deviceMessage.empty())

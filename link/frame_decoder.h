@@ -45,7 +45,9 @@ class FrameDecoder {
     // empty payload count as no frame. True when a frame was decoded.
     bool DecodeFrame(FrameQueue& frames, std::chrono::milliseconds wait = std::chrono::milliseconds(50));
 
-    void DecodePayload(std::span<const std::uint8_t> payload);
+    // `arrived`: when the frame's last byte arrived, which the state keeps as its newest input.
+    void DecodePayload(std::span<const std::uint8_t> payload,
+                       InputClock::time_point arrived = InputClock::now());
 
     const DecoderCounters& Counters() const { return counters_; }
 

@@ -224,7 +224,7 @@ void RunController::DecodeNextFrame() {
     const std::span<const std::uint8_t> payload = std::span(payload_).first(*length);
     if (keepForRewind_) rewind_.Keep(payload, arrived, state_);
     if (link_.decodedPayloads) link_.decodedPayloads->Publish(payload, arrived);
-    decoder_.DecodePayload(payload);
+    decoder_.DecodePayload(payload, arrived);
 }
 
 void RunController::BridgeWorker(int modelIndex) {

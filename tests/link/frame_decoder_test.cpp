@@ -277,5 +277,30 @@ TEST_F(FrameDecoderTest, ReadersNeverSeeHalfAFrame) {
     EXPECT_EQ(torn, 0);
 }
 
+TEST_F(FrameDecoderTest, TheStateKeepsWhenItsNewestFrameArrived) {
+    const InputClock::time_point firstArrival = InputClock::time_point(std::chrono::milliseconds(1000));
+    RecordEncoder records;
+    decoder.DecodePayload(records.ScreenSize(1, 10, 20).Payload(), firstArrival);
+    EXPECT_EQ(Data().newestInput, firstArrival);
+
+    FrameQueue frames;
+    const InputClock::time_point beforePush = InputClock::now();
+    frames.Push(records.Payload());
+    ASSERT_TRUE(decoder.DecodeFrame(frames, std::chrono::milliseconds(0)));
+    EXPECT_GE(Data().newestInput, beforePush) << "a queued frame keeps the time it was pushed, not epoch";
+    EXPECT_LE(Data().newestInput, InputClock::now());
+}
+
+TEST_F(FrameDecoderTest, AWaitingReaderWakesOnTheNextFrame) {
+    const std::uint64_t seen = state.Version();
+    EXPECT_EQ(state.WaitForChange(seen - 1, std::chrono::hours(1)), seen)
+        << "an unseen change returns at once";
+    std::uint64_t woken = seen;
+    std::thread reader([&] { woken = state.WaitForChange(seen, std::chrono::hours(1)); });
+    Report(Points{{1, 2, 0}});
+    reader.join();
+    EXPECT_GT(woken, seen);
+}
+
 }  // namespace
 }  // namespace nimbra
