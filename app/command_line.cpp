@@ -15,7 +15,7 @@ namespace nimbra {
 
 namespace {
 
-enum class Option { Port, Protocol, Baud, Run, Play, At, Speed, View, Graphs };
+enum class Option { Port, Protocol, Baud, Run, Play, At, Speed, View, Graphs, PauseAfter };
 
 struct KnownOption {
     std::string_view name;
@@ -23,7 +23,7 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 9> kOptions = {{
+constexpr std::array<KnownOption, 10> kOptions = {{
     {"--port", Option::Port, true},
     {"--protocol", Option::Protocol, true},
     {"--baud", Option::Baud, true},
@@ -33,6 +33,7 @@ constexpr std::array<KnownOption, 9> kOptions = {{
     {"--speed", Option::Speed, true},
     {"--view", Option::View, true},
     {"--graphs", Option::Graphs, true},
+    {"--pause-after", Option::PauseAfter, true},
 }};
 
 // The protocol list's entries by their command-line names, in the list's order.
@@ -224,6 +225,16 @@ std::string Take(Option option, std::string_view value, StartupOptions& options)
             return ReadViews(value, options);
         case Option::Graphs:
             return ReadGraphs(value, options);
+        case Option::PauseAfter: {
+            constexpr std::uint64_t kLongestPause = 24 * 60 * 60;
+            std::uint64_t seconds = 0;
+            if (!ReadDigits(value, seconds) || seconds > kLongestPause) {
+                return "--pause-after takes whole seconds from 0 to " + std::to_string(kLongestPause) +
+                       ", not " + Quoted(value);
+            }
+            options.pauseAfterSeconds = static_cast<int>(seconds);
+            return {};
+        }
     }
     return {};
 }
@@ -284,6 +295,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     if (result.error.empty() && result.options.run && result.options.playFile)
         result.error = "--run and --play cannot be used together: a recording plays only while no run is on";
     const StartupOptions& options = result.options;
+    if (result.error.empty() && options.pauseAfterSeconds && !options.run)
+        result.error = "--pause-after belongs to --run: it pauses the run started there";
     if (result.error.empty() && !options.playFile && (options.playAt || options.playSpeed)) {
         result.error = std::string(options.playAt ? "--at" : "--speed") +
                        " belongs to --play: it says how the recording given there plays";
@@ -308,6 +321,7 @@ std::string CommandLineHelp() {
            Listed(kBaudRates, ", ") +
            "\n"
            "  --run            press RUN\n"
+           "  --pause-after S  with --run: press PAUSE S seconds after the run has begun\n"
            "  --play FILE.dat  play back a recording, as the Play button does with the file chosen\n"
            "  --at FRAME|m:ss  with --play: start at that frame, counting from 1 as the player does, or at\n"
            "                   that time into the recording (m:ss or m:ss.mmm, e.g. 1:05.250)\n"

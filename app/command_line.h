@@ -24,6 +24,8 @@ struct StartupOptions {
     std::optional<int> protocolMode;  // the protocol list's index
     std::optional<int> baudIndex;     // the baud list's index
     bool run = false;
+    // Presses PAUSE that many seconds after the run has begun (--pause-after).
+    std::optional<int> pauseAfterSeconds;
     std::optional<std::string> playFile;
     // Where the recording starts to play (--at), and how fast (--speed).
     struct PlayStart {

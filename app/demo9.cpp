@@ -262,7 +262,10 @@ void Demo_9::ApplyStartupOptions(const StartupOptions& options) {
         UseProtocol(*options.protocolMode);
     }
     if (options.baudIndex) baudList_->setCurrentIndex(*options.baudIndex);
-    if (options.run) OnRunClicked();
+    if (options.run) {
+        pauseAfterRunBegins_ = options.pauseAfterSeconds;
+        OnRunClicked();
+    }
     // After RUN: the screen view's mode command then reaches the device once its port is open.
     for (const ViewKind kind : options.views) {
         const auto index = static_cast<std::size_t>(kind);

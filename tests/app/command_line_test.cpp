@@ -56,6 +56,16 @@ TEST_F(CommandLineTest, EachOptionSetsOnlyItsOwnChoice) {
          [](StartupOptions& o) {
              o.views = {ViewKind::Array, ViewKind::Tuning};
          }},
+        {{"--run", "--pause-after", "0"},
+         [](StartupOptions& o) {
+             o.run = true;
+             o.pauseAfterSeconds = 0;
+         }},
+        {{"--pause-after=86400", "--run"},
+         [](StartupOptions& o) {
+             o.run = true;
+             o.pauseAfterSeconds = 86400;
+         }},
         {{"--graphs", "all"},
          [](StartupOptions& o) {
              o.views = {ViewKind::Channel};
@@ -184,6 +194,11 @@ TEST_F(CommandLineTest, MistakesAreRefusedWithTheReason) {
          "--view takes data, screen, array and tuning, several separated by commas, not ''"},
         {{"--view", "array screen"},
          "--view takes data, screen, array and tuning, several separated by commas, not 'array screen'"},
+        {{"--pause-after", "5"}, "--pause-after belongs to --run: it pauses the run started there"},
+        {{"--run", "--pause-after", "86401"},
+         "--pause-after takes whole seconds from 0 to 86400, not '86401'"},
+        {{"--run", "--pause-after", "1.5"}, "--pause-after takes whole seconds from 0 to 86400, not '1.5'"},
+        {{"--run", "--pause-after", "-1"}, "--pause-after takes whole seconds from 0 to 86400, not '-1'"},
         {{"--graphs"}, "--graphs needs a value"},
         {{"--graphs", "all", "--graphs", "1"}, "--graphs is given more than once"},
         {{"--play", missing}, "--play cannot open '" + missing + "': No such file or directory"},
