@@ -13,6 +13,7 @@
 #include "link/reply_assembler.h"
 #include "link/shared_declared_length.h"
 #include "settings/settings_file.h"
+#include "ui/paint_latency.h"
 
 namespace nimbra {
 
@@ -42,7 +43,8 @@ class LiveView {
 };
 
 // What a view reads, keeps and sends, and its way back to the main window. The main window outlives
-// its views, so all of it stays valid for the view's whole life; any thread may use it.
+// its views, so all of it stays valid for the view's whole life; any thread may use it
+// unless said otherwise.
 struct ViewServices {
     AcquisitionState& state;
     // ReplyText(): the bridge board's latest reply, which the views show in the I2C modes.
@@ -57,6 +59,11 @@ struct ViewServices {
     // Unchecks the view's box in the main window without running the box's handler: for a view that
     // has stopped and hidden itself (its own X button or a system close).
     std::function<void()> clearBox;
+    // Where the view's window and its own windows (the channel view's graph windows) record how old the
+    // input they show is when painted; kept by the main window across the view's closing and opening.
+    // GUI thread only.
+    PaintLatency& latency;
+    PaintLatency& ownedWindowsLatency;
 };
 
 using LiveViewFactory = std::function<std::unique_ptr<LiveView>(QWidget& owner, ViewServices services)>;
