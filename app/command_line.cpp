@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +16,7 @@ namespace nimbra {
 
 namespace {
 
-enum class Option { Port, Protocol, Baud, Run, Play, At, Speed, View };
+enum class Option { Port, Protocol, Baud, Run, Play, At, Speed, View, QuitAfter, LatencyReport };
 
 struct KnownOption {
     std::string_view name;
@@ -23,7 +24,7 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 8> kOptions = {{
+constexpr std::array<KnownOption, 10> kOptions = {{
     {"--port", Option::Port, true},
     {"--protocol", Option::Protocol, true},
     {"--baud", Option::Baud, true},
@@ -32,7 +33,12 @@ constexpr std::array<KnownOption, 8> kOptions = {{
     {"--at", Option::At, true},
     {"--speed", Option::Speed, true},
     {"--view", Option::View, true},
+    {"--quit-after", Option::QuitAfter, true},
+    {"--latency-report", Option::LatencyReport, true},
 }};
+
+// Far beyond any measurement, and within what a timer of milliseconds counts.
+constexpr double kLongestQuitAfterSeconds = 1'000'000;
 
 // The protocol list's entries by their command-line names, in the list's order.
 constexpr std::array<std::string_view, 3> kProtocolOptionNames = {"uart", "i2c10", "i2c7"};
@@ -145,6 +151,18 @@ std::string ReadViews(std::string_view list, StartupOptions& options) {
     }
 }
 
+std::string ReadQuitAfter(std::string_view text, StartupOptions& options) {
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error == std::errc() && end == text.data() + text.size() && std::isfinite(seconds) && seconds > 0 &&
+        seconds <= kLongestQuitAfterSeconds) {
+        options.quitAfterSeconds = seconds;
+        return {};
+    }
+    return "--quit-after takes a number of seconds above 0 and up to 1000000 (e.g. 30 or 2.5), not " +
+           Quoted(text);
+}
+
 // Takes one option's value into options; the reason when it cannot be used.
 std::string Take(Option option, std::string_view value, StartupOptions& options) {
     switch (option) {
@@ -181,6 +199,11 @@ std::string Take(Option option, std::string_view value, StartupOptions& options)
                    " (as fast as the views paint), not " + Quoted(value);
         case Option::View:
             return ReadViews(value, options);
+        case Option::QuitAfter:
+            return ReadQuitAfter(value, options);
+        case Option::LatencyReport:
+            options.latencyReport = std::string(value);
+            return {};
     }
     return {};
 }
@@ -245,6 +268,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
         result.error = std::string(options.playAt ? "--at" : "--speed") +
                        " belongs to --play: it says how the recording given there plays";
     }
+    if (result.error.empty() && options.latencyReport && !options.quitAfterSeconds)
+        result.error = "--latency-report belongs to --quit-after: the report is written as the program quits";
     return result;
 }
 
@@ -276,13 +301,20 @@ std::string CommandLineHelp() {
            Listed(kViewNames, ", ") +
            ", several separated by commas\n"
            "                   (a view this build does not have is left closed)\n"
+           "  --quit-after S   end the program after S seconds (e.g. 30 or 2.5), as its close button does\n"
+           "  --latency-report FILE\n"
+           "                   with --quit-after: as the program ends, write each view's paints per\n"
+           "                   second and how old the input its paints showed was (percentiles and\n"
+           "                   histogram, in ms) to FILE as JSON\n"
            "  -h, --help       this text\n"
            "  --version        the program's name and version\n"
            "\n"
            "A value can also follow its option after '=', e.g. --port=/dev/pts/3.\n"
            "\n"
-           "Exit status: 0 the window was closed; 2 a usage error: the command line cannot be used, or the\n"
-           "recording to play cannot be opened (nothing opens then).\n";
+           "Exit status: 0 the window was closed, or --quit-after's time was up; 2 a usage error: the "
+           "command\n"
+           "line cannot be used, or the recording to play cannot be opened (nothing opens then); or the\n"
+           "latency report cannot be written.\n";
 }
 
 }  // namespace nimbra

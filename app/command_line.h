@@ -31,6 +31,10 @@ struct StartupOptions {
     std::optional<PlayStart> playAt;
     std::optional<ReplaySpeed> playSpeed;
     std::vector<ViewKind> views;  // each once, in the order given
+    // --quit-after S: the program ends by itself after S seconds, first writing the views' latencies to
+    // the --latency-report file when one is given.
+    std::optional<double> quitAfterSeconds;
+    std::optional<std::string> latencyReport;
     bool operator==(const StartupOptions&) const = default;
 };
 

@@ -37,7 +37,9 @@ void PaintLatency::Showing(InputClock::time_point newestInput) {
 void PaintLatency::Flushed() {
     // A repaint that shows no newer input than the last one recorded says nothing about latency.
     if (shown_ <= recorded_) return;
-    sinceStart_.Record(clock_() - shown_);
+    const auto latency = clock_() - shown_;
+    sinceStart_.Record(latency);
+    recent_.Record(latency);
     recorded_ = shown_;
 }
 
