@@ -141,7 +141,9 @@ TEST(ProgramQuitAfterTest, EndsByItselfAndWritesTheLatencyReportOrSaysWhyNot) {
         EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
         EXPECT_FALSE(AnyEntryContains(folder.Path(), ".tmp")) << "a report half written";
         if (!c.written) {
-            if (!c.report.empty()) EXPECT_FALSE(fs::exists(report));
+            if (!c.report.empty()) {
+                EXPECT_FALSE(fs::exists(report));
+            }
             continue;
         }
         const nlohmann::json written = nlohmann::json::parse(testing::ReadText(report));
