@@ -17,7 +17,7 @@ class FlushRecorder final : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::UpdateRequest || watched != parent()) return false;
-        static_cast<QObject*>(watched)->event(event);
+        watched->event(event);
         latency_.Flushed();
         return true;
     }
