@@ -38,6 +38,10 @@ struct StartupOptions {
     std::vector<ViewKind> views;  // each once, in the order given
     // The channel view's graph windows to open, by channel counting from 0, each once, ascending.
     std::vector<int> graphs;
+    // --quit-after S: the program ends by itself after S seconds, first writing the views' latencies to
+    // the --latency-report file when one is given.
+    std::optional<double> quitAfterSeconds;
+    std::optional<std::string> latencyReport;
     bool operator==(const StartupOptions&) const = default;
 };
 

@@ -14,6 +14,7 @@
 
 #include "app/command_line.h"
 #include "app/i2c_panel.h"
+#include "app/latency_report.h"
 #include "app/player_window.h"
 #include "app/port_catalogue.h"
 #include "app/simulated_port.h"
@@ -75,6 +76,8 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     void ApplyStartupOptions(const StartupOptions& options);
 
     RunController& Controller() { return *controller_; }
+    // Each view opened so far, and its own windows that painted: paints and latencies since the start.
+    std::vector<ViewLatency> ViewLatencies() const;
 
     // RunView and ReplayPlayerView: called from any thread, carried out on this window's thread.
     void ShowRunning(bool running) override;
@@ -152,8 +155,9 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     void OnCloseButton();
     void EndWhenStopped();
     void ReportLinkHealth();
-    // " | data 60/s | array 58/s": the paints of each view on the screen since the last call, a second
-    // ago.
+    // " | data 60/s 8/15 ms | array 58/s": the paints of each view on the screen since the last call, a
+    // second ago, and the median and 99th percentile of its latencies over the last ten seconds. Begins
+    // the latencies' next second.
     QString PaintRates();
     PortChoice ChosenPort();
     template <typename Action>

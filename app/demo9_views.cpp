@@ -3,17 +3,15 @@
 #include <QCheckBox>
 
 #include "app/demo9.h"
+#include "app/paint_health.h"
 #include "ui/screen_placement.h"
 
 namespace nimbra {
 
 namespace {
 
-// A view's part of the health line: " | array 59/s".
-QString PaintRate(std::string_view name, std::uint64_t paintsPerSecond) {
-    return QString(" | %1 %2/s")
-        .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
-        .arg(paintsPerSecond);
+QString PaintHealthText(std::string_view name, std::uint64_t paintsPerSecond, const PaintLatency& latency) {
+    return QString::fromStdString(PaintHealth(name, paintsPerSecond, latency.Recent()));
 }
 
 }  // namespace
@@ -78,16 +76,38 @@ QString Demo_9::PaintRates() {
         if (!views_[kind]) continue;
         LiveView& view = *views_[kind];
         const std::uint64_t paints = view.PaintCount();
-        if (view.Window().isVisible()) rates += PaintRate(kViewNames[kind], paints - lastPaints_[kind]);
+        if (view.Window().isVisible())
+            rates += PaintHealthText(kViewNames[kind], paints - lastPaints_[kind], latencies_[kind]);
         lastPaints_[kind] = paints;
         // Owned windows show while their view hides, and count while they paint.
         const std::uint64_t ownedPaints = view.OwnedWindowsPaintCount();
         if (!view.OwnedWindowsName().empty() &&
             (view.Window().isVisible() || ownedPaints != lastOwnedPaints_[kind]))
-            rates += PaintRate(view.OwnedWindowsName(), ownedPaints - lastOwnedPaints_[kind]);
+            rates += PaintHealthText(view.OwnedWindowsName(), ownedPaints - lastOwnedPaints_[kind],
+                                     ownedWindowsLatencies_[kind]);
         lastOwnedPaints_[kind] = ownedPaints;
     }
+    for (int kind = 0; kind < kViewKinds; ++kind) {
+        latencies_[kind].NextSecond();
+        ownedWindowsLatencies_[kind].NextSecond();
+    }
     return rates;
+}
+
+std::vector<ViewLatency> Demo_9::ViewLatencies() const {
+    std::vector<ViewLatency> latencies;
+    for (int kind = 0; kind < kViewKinds; ++kind) {
+        if (!views_[kind]) continue;
+        const LiveView& view = *views_[kind];
+        latencies.push_back(
+            {std::string(kViewNames[kind]), view.PaintCount(), latencies_[kind].SinceStart()});
+        const PaintLatency& owned = ownedWindowsLatencies_[kind];
+        if (!view.OwnedWindowsName().empty() &&
+            (view.OwnedWindowsPaintCount() != 0 || owned.SinceStart().Count() != 0))
+            latencies.push_back(
+                {std::string(view.OwnedWindowsName()), view.OwnedWindowsPaintCount(), owned.SinceStart()});
+    }
+    return latencies;
 }
 
 }  // namespace nimbra

@@ -8,6 +8,7 @@
 #include "app/demo9.h"
 #include "app/port_catalogue.h"
 #include "app/quit_on_signals.h"
+#include "app/timed_quit.h"
 #include "diag/console_window.h"
 #include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
@@ -61,5 +62,7 @@ int main(int argc, char** argv) {
 
     window.show();
     window.ApplyStartupOptions(commandLine.options);
+    if (const std::optional<double> seconds = commandLine.options.quitAfterSeconds)
+        nimbra::QuitAfter(window, *seconds, commandLine.options.latencyReport);
     return application.exec();
 }

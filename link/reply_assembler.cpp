@@ -31,6 +31,7 @@ void ReplyAssembler::PumpReplyBytes(ByteQueue& queue) {
             collecting_[textLength_] = c;
             if (terminatorSeen_ && endIndex_ == textLength_) {
                 replyText_ = collecting_;
+                replyCompleted_ = InputClock::now();
                 DiscardCollectedLocked();
                 state_.store(ReplyState::Complete, std::memory_order_release);
                 completed = true;
@@ -46,6 +47,7 @@ void ReplyAssembler::Reset() {
     std::lock_guard lock(mutex_);
     DiscardCollectedLocked();
     replyText_.fill(0);
+    replyCompleted_ = {};
     state_.store(ReplyState::Waiting, std::memory_order_release);
 }
 
@@ -58,6 +60,11 @@ bool ReplyAssembler::TimeOut() {
 std::string ReplyAssembler::ReplyText() const {
     std::lock_guard lock(mutex_);
     return std::string(replyText_.data(), ::strnlen(replyText_.data(), replyText_.size()));
+}
+
+InputClock::time_point ReplyAssembler::ReplyStamp() const {
+    std::lock_guard lock(mutex_);
+    return replyCompleted_;
 }
 
 }  // namespace nimbra

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "link/acquisition_state.h"
 #include "link/byte_queue.h"
 
 namespace nimbra {
@@ -33,6 +34,9 @@ class ReplyAssembler {
 
     ReplyState State() const { return state_.load(std::memory_order_acquire); }
     std::string ReplyText() const;
+    // When the latest reply completed; none after a Reset. A view reads it before ReplyText(), so that
+    // the text it shows is never older than the stamp it records the latency of.
+    InputClock::time_point ReplyStamp() const;
     // Collected text thrown away because it filled the buffer without completing a reply.
     std::uint64_t DiscardedTexts() const { return discarded_.load(std::memory_order_relaxed); }
 
@@ -45,6 +49,7 @@ class ReplyAssembler {
     bool terminatorSeen_ = false;
     std::size_t endIndex_ = 0;
     std::array<char, kBufferBytes> replyText_{};
+    InputClock::time_point replyCompleted_{};
     std::atomic<ReplyState> state_{ReplyState::Waiting};
     std::atomic<std::uint64_t> discarded_{0};
 };

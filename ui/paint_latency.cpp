@@ -17,7 +17,7 @@ class FlushRecorder final : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::UpdateRequest || watched != parent()) return false;
-        static_cast<QObject*>(watched)->event(event);
+        watched->event(event);
         latency_.Flushed();
         return true;
     }
@@ -37,7 +37,9 @@ void PaintLatency::Showing(InputClock::time_point newestInput) {
 void PaintLatency::Flushed() {
     // A repaint that shows no newer input than the last one recorded says nothing about latency.
     if (shown_ <= recorded_) return;
-    sinceStart_.Record(clock_() - shown_);
+    const auto latency = clock_() - shown_;
+    sinceStart_.Record(latency);
+    recent_.Record(latency);
     recorded_ = shown_;
 }
 

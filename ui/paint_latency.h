@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "diag/latency_histogram.h"
+#include "diag/recent_latency.h"
 #include "link/acquisition_state.h"
 
 class QWidget;
@@ -28,12 +29,17 @@ class PaintLatency {
 
     // Every latency recorded since this was made.
     const LatencyHistogram& SinceStart() const { return sinceStart_; }
+    // The latencies of the current second and the RecentLatency::kPeriods - 1 seconds before it.
+    LatencyHistogram Recent() const { return recent_.Merged(); }
+    // A new second begins for Recent().
+    void NextSecond() { recent_.NextPeriod(); }
 
   private:
     Clock clock_;
     InputClock::time_point shown_{};
     InputClock::time_point recorded_{};
     LatencyHistogram sinceStart_;
+    RecentLatency recent_;
 };
 
 // Calls latency.Flushed() each time `window` (a top-level window) has painted and flushed, after the

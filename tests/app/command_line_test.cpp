@@ -102,6 +102,17 @@ TEST_F(CommandLineTest, EachOptionSetsOnlyItsOwnChoice) {
              o.playAt = StartupOptions::PlayStart{false, 18446744073709551615u};
              o.playSpeed = ReplaySpeed::AsFastAsViewsPaint;
          }},
+        {{"--quit-after", "30"}, [](StartupOptions& o) { o.quitAfterSeconds = 30; }},
+        {{"--quit-after=2.5", "--latency-report", "latency.json"},
+         [](StartupOptions& o) {
+             o.quitAfterSeconds = 2.5;
+             o.latencyReport = "latency.json";
+         }},
+        {{"--latency-report=-", "--quit-after", "1000000"},
+         [](StartupOptions& o) {
+             o.quitAfterSeconds = 1'000'000;
+             o.latencyReport = "-";
+         }},
         {{"--view", "screen", "--baud", "57600", "--run", "--protocol", "i2c7", "--port", "sim"},
          [](StartupOptions& o) {
              o.port = SimulatedPort::kPortName;
@@ -221,6 +232,12 @@ TEST_F(CommandLineTest, MistakesAreRefusedWithTheReason) {
          "--speed takes 0.25, 0.5, 1, 2, 4, 8 or paint (as fast as the views paint), not 'x2'"},
         {{"--play", recording, "--speed", ".5"},
          "--speed takes 0.25, 0.5, 1, 2, 4, 8 or paint (as fast as the views paint), not '.5'"},
+        {{"--latency-report", "latency.json"},
+         "--latency-report belongs to --quit-after: the report is written as the program quits"},
+        {{"--latency-report=", "--quit-after", "3"}, "--latency-report needs a value"},
+        {{"--quit-after"}, "--quit-after needs a value"},
+        {{"--quit-after", "--run"}, "--quit-after needs a value"},
+        {{"--quit-after", "1", "--quit-after", "2"}, "--quit-after is given more than once"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.arguments).error, c.error) << Join(c.arguments);
     const std::string graphsError =
@@ -231,6 +248,11 @@ TEST_F(CommandLineTest, MistakesAreRefusedWithTheReason) {
         {"ALL", "ALL"}, {"-3", "-3"}, {"3-", "3-"},   {"1-2-3", "1-2-3"}, {"x", "x"}, {"1 2", "1 2"}};
     for (const auto& [list, item] : badGraphs)
         EXPECT_EQ(Parse({"--graphs", list}).error, graphsError + "'" + item + "'") << list;
+    const std::string quitAfterError =
+        "--quit-after takes a number of seconds above 0 and up to 1000000 (e.g. 30 or 2.5), not ";
+    for (const std::string seconds :
+         {"0", "0.0", "-1", "-0.5", "abc", "2s", " 5", "5 ", "inf", "nan", "1000000.5", "1e7", "0x10"})
+        EXPECT_EQ(Parse({"--quit-after", seconds}).error, quitAfterError + "'" + seconds + "'") << seconds;
     const std::string atError =
         "--at takes a frame number counting from 1 (e.g. 250) or a time into the recording as m:ss or "
         "m:ss.mmm (e.g. 1:05 or 1:05.250), not ";

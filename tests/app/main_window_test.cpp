@@ -71,7 +71,11 @@ class FakeView final : public LiveView {
     void SetRunning(bool running) override { running_ = running; }
     bool WantsLineMode() const override { return lineMode; }
     std::uint64_t PaintCount() const override { return paints; }
+    std::string_view OwnedWindowsName() const override { return ownedName; }
+    std::uint64_t OwnedWindowsPaintCount() const override { return ownedPaints; }
     ViewServices services;
+    std::string ownedName;
+    std::uint64_t ownedPaints = 0;
     std::function<void()> onDestroyed;
     bool running_ = false;
     int startStops = 0;
@@ -983,6 +987,12 @@ class MainWindowTest : public QObject {
                                        << "nimbra: --port needs a value (see nimbra --help)\n";
         QTest::newRow("unknown view") << QStringList{"--view", "array,charts"} << 2 << ""
                                       << "not 'charts' (see nimbra --help)\n";
+        QTest::newRow("a report without its time")
+            << QStringList{"--latency-report", "latency.json"} << 2 << ""
+            << "nimbra: --latency-report belongs to --quit-after: the report is written as the program quits "
+               "(see nimbra --help)\n";
+        QTest::newRow("no time to quit after") << QStringList{"--quit-after", "soon"} << 2 << ""
+                                               << "nimbra: --quit-after takes a number of seconds above 0";
     }
     void helpAndMistakesEndTheProgramBeforeAnyWindow() {
         QFETCH(QStringList, arguments);
@@ -1017,6 +1027,26 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(Find<QCheckBox>("arrayBox"), Qt::LeftButton);
         array->paints += 60;
         QTRY_COMPARE_WITH_TIMEOUT(HealthLine(), idle + " | data 0/s | array 60/s", 10000);
+    }
+
+    // Each view's and its own windows' latencies follow their paints; none recorded, no milliseconds.
+    void theHealthLineShowsTheMedianAndP99LatencyOfEachView() {
+        Open();
+        FakeView* data = OpenFakeView(ViewKind::Channel, "dataBox");
+        FakeView* array = OpenFakeView(ViewKind::Array, "arrayBox");
+        data->ownedName = "graphs";
+        data->ownedPaints = 5;
+        array->services.latency.Showing(InputClock::now() - std::chrono::milliseconds(9));
+        array->services.latency.Flushed();
+        data->services.ownedWindowsLatency.Showing(InputClock::now() - std::chrono::milliseconds(30));
+        data->services.ownedWindowsLatency.Flushed();
+        // One latency each, at least as old as it was made: its own median and 99th percentile.
+        const QRegularExpression line(
+            " \\| data 0/s \\| graphs [0-9]+/s ([0-9]+)/\\1 ms \\| array 0/s ([0-9]+)/\\2 ms$");
+        QTRY_VERIFY_WITH_TIMEOUT(line.match(HealthLine()).hasMatch(), 10000);
+        const QRegularExpressionMatch match = line.match(HealthLine());
+        QVERIFY2(match.captured(1).toInt() >= 30, qPrintable(HealthLine()));
+        QVERIFY2(match.captured(2).toInt() >= 9, qPrintable(HealthLine()));
     }
 
     void theConsolesLinkLineShowsThePaintsPerSecondToo() {

@@ -2,8 +2,10 @@
 // ended by the system while it runs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,73 @@ TEST_P(ProgramRunTest, ASignalEndsARunningProgramAsItsCloseButtonWould) {
 
 INSTANTIATE_TEST_SUITE_P(EndingSignals, ProgramRunTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          SignalName);
+
+// --quit-after ends the program by itself, as its close button would, after writing the views' paints and
+// latencies when --latency-report asks for them.
+TEST(ProgramQuitAfterTest, EndsByItselfAndWritesTheLatencyReportOrSaysWhyNot) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;  // "REPORT" stands for the report's path
+        std::string report;                  // relative to the test's folder; empty for none
+        int exitCode;
+        std::string error;  // a part of standard error
+        bool written;
+    };
+    const std::vector<std::string> run = {"--port", "sim", "--run", "--view", "array,data"};
+    auto with = [&run](std::vector<std::string> more) {
+        more.insert(more.begin(), run.begin(), run.end());
+        return more;
+    };
+    const Case cases[] = {
+        {"alone", {"--quit-after", "0.5"}, "", 0, "", false},
+        {"with a report", with({"--quit-after", "2", "--latency-report", "REPORT"}), "latency.json", 0, "",
+         true},
+        {"a report that cannot be written", with({"--quit-after", "1", "--latency-report=REPORT"}),
+         "missing/latency.json", 2, "nimbra: the latency report: cannot write", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder folder;
+        const fs::path report = folder / c.report;
+        std::vector<std::string> command = {"-C",
+                                            folder.Path().string(),
+                                            "QT_QPA_PLATFORM=offscreen",
+                                            "TMPDIR=" + folder.Path().string(),
+                                            "NIMBRA_INI=" + (folder / "nimbra.ini").string(),
+                                            NIMBRA_PATH};
+        for (const std::string& argument : c.arguments) {
+            const std::size_t at = argument.find("REPORT");
+            command.push_back(at == std::string::npos ? argument : argument.substr(0, at) + report.string());
+        }
+        const testing::ProcessResult result = testing::RunProcess("/usr/bin/env", command);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        EXPECT_FALSE(AnyEntryContains(folder.Path(), ".tmp")) << "a report half written";
+        if (!c.written) {
+            if (!c.report.empty()) {
+                EXPECT_FALSE(fs::exists(report));
+            }
+            continue;
+        }
+        const nlohmann::json written = nlohmann::json::parse(testing::ReadText(report));
+        EXPECT_EQ(written["seconds"], 2.0);
+        std::vector<std::string> names;
+        for (const nlohmann::json& view : written["views"]) {
+            names.push_back(view["name"]);
+            std::uint64_t inBuckets = 0;
+            for (const nlohmann::json& bucket : view["histogram"])
+                inBuckets += bucket["count"].get<std::uint64_t>();
+            EXPECT_EQ(inBuckets, view["latency_ms"]["count"]) << view.dump();
+            EXPECT_EQ(view["paints_per_second"],
+                      std::round(view["paints"].get<double>() / 2.0 * 100.0) / 100.0)
+                << view.dump();
+        }
+        // The views in the main window's order; their graph windows only once they painted.
+        ASSERT_GE(names.size(), 2u) << written.dump();
+        EXPECT_EQ(names[0], "data");
+        EXPECT_EQ(names[1], "array");
+    }
+}
 
 }  // namespace
 }  // namespace nimbra

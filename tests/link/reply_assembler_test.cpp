@@ -64,6 +64,31 @@ TEST(ReplyAssembler, AReplyMayArriveInPiecesAndTheNextOneFollowsAfterAReset) {
     EXPECT_EQ(assembler.ReplyText(), "$next#OK");
 }
 
+TEST(ReplyAssembler, ItsStampIsWhenTheLatestReplyCompleted) {
+    ReplyAssembler assembler;
+    ByteQueue queue;
+    Queue(queue, "$QV,00#O");
+    assembler.PumpReplyBytes(queue);
+    EXPECT_EQ(assembler.ReplyStamp(), InputClock::time_point{});  // incomplete: nothing to show yet
+
+    const InputClock::time_point beforeCompleted = InputClock::now();
+    Queue(queue, "K$QV,01#O");
+    assembler.PumpReplyBytes(queue);
+    const InputClock::time_point afterCompleted = InputClock::now();
+    const InputClock::time_point completed = assembler.ReplyStamp();
+    EXPECT_GE(completed, beforeCompleted);
+    EXPECT_LE(completed, afterCompleted);
+
+    assembler.PumpReplyBytes(queue);  // the next reply's start completes nothing
+    EXPECT_EQ(assembler.ReplyStamp(), completed);
+    Queue(queue, "K");
+    assembler.PumpReplyBytes(queue);
+    EXPECT_GE(assembler.ReplyStamp(), afterCompleted);
+
+    assembler.Reset();
+    EXPECT_EQ(assembler.ReplyStamp(), InputClock::time_point{});
+}
+
 TEST(ReplyAssembler, AHashFarIntoALongReplyStillEndsIt) {
     for (std::size_t hashIndex : {253u, 254u, 255u, 256u, 600u, 2996u}) {
         ReplyAssembler assembler;
