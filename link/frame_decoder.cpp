@@ -43,6 +43,15 @@ class FrameDecoder::Walk {
     std::uint16_t Word(std::size_t index) const {
         return static_cast<std::uint16_t>(Byte(index) << 8 | Byte(index + 1));
     }
+    // The count bytes from index on: in place when the payload holds them all, else a copy that reads
+    // as zero past the payload's end.
+    std::span<const std::uint8_t> BytesFrom(std::size_t index, std::size_t count) {
+        if (index + count <= payload_.size()) return payload_.subspan(index, count);
+        std::fill_n(padded_.begin(), count, 0);
+        if (index < payload_.size())
+            std::copy(payload_.begin() + static_cast<std::ptrdiff_t>(index), payload_.end(), padded_.begin());
+        return std::span(padded_).first(count);
+    }
 
     void Handle(std::uint8_t type, std::size_t value, std::size_t length) {
         switch (type) {
@@ -125,15 +134,18 @@ class FrameDecoder::Walk {
             Count(counters_.blocksRejected);
             return;
         }
-        std::size_t at = value;
+        // The window ends inside the array, so a row has at most kRawArrayCells samples.
+        const std::size_t rowBytes = static_cast<std::size_t>(columns * width);
         for (int row = 0; row < rows; ++row) {
             std::int32_t* cell = data_.rawArray.data() + first + row * g.arrayColumns;
+            const std::uint8_t* in =
+                BytesFrom(value + static_cast<std::size_t>(row) * rowBytes, rowBytes).data();
             if (width == 1) {
-                for (int column = 0; column < columns; ++column, ++at)
-                    cell[column] = static_cast<std::int8_t>(Byte(at));
+                for (int column = 0; column < columns; ++column)
+                    cell[column] = static_cast<std::int8_t>(in[column]);
             } else {
-                for (int column = 0; column < columns; ++column, at += 2)
-                    cell[column] = static_cast<std::int16_t>(Word(at));
+                for (int column = 0; column < columns; ++column, in += 2)
+                    cell[column] = static_cast<std::int16_t>(in[0] << 8 | in[1]);
             }
         }
         Count(counters_.blocksStored);
@@ -180,6 +192,8 @@ class FrameDecoder::Walk {
     }
 
     std::span<const std::uint8_t> payload_;
+    // Room for the longest row of a block, two bytes for every cell of the raw array.
+    std::array<std::uint8_t, 2 * kRawArrayCells> padded_;
     AcquisitionData& data_;
     std::string& configText_;
     DecoderCounters& counters_;
