@@ -16,25 +16,23 @@ std::uint8_t LowByte(std::size_t value) {
 }  // namespace
 
 std::uint32_t SumOfBytes(std::span<const std::uint8_t> bytes) {
-    // Eight bytes at a time, added pairwise into four 16-bit lanes. A word adds at most 2 x 255 to a lane,
-    // so 128 words fit before a lane could carry into the next one; then the lanes are folded into sum.
-    constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FF;
-    constexpr std::uint64_t kEvenHalves = 0x0000FFFF0000FFFF;
-    constexpr std::size_t kWordsPerRound = 128;
+    // Sixteen bytes at a time, added pairwise into eight 16-bit lanes. A step adds at most 2 x 255 to a
+    // lane, so 128 steps fit before a lane could overflow; then the lanes are added into sum.
+    using Lanes = std::uint16_t __attribute__((vector_size(16)));
+    constexpr std::size_t kStepsPerRound = 128;
     const std::uint8_t* next = bytes.data();
     std::size_t left = bytes.size();
     std::uint32_t sum = 0;
-    while (left >= sizeof(std::uint64_t)) {
-        const std::size_t words = std::min(left / sizeof(std::uint64_t), kWordsPerRound);
-        std::uint64_t lanes = 0;
-        for (std::size_t i = 0; i < words; ++i, next += sizeof(std::uint64_t)) {
-            std::uint64_t word;
-            std::memcpy(&word, next, sizeof word);
-            lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
+    while (left >= sizeof(Lanes)) {
+        const std::size_t steps = std::min(left / sizeof(Lanes), kStepsPerRound);
+        Lanes lanes = {};
+        for (std::size_t i = 0; i < steps; ++i, next += sizeof(Lanes)) {
+            Lanes pairs;
+            std::memcpy(&pairs, next, sizeof pairs);
+            lanes += (pairs & 0xFF) + (pairs >> 8);
         }
-        left -= words * sizeof(std::uint64_t);
-        lanes = (lanes & kEvenHalves) + ((lanes >> 16) & kEvenHalves);
-        sum += static_cast<std::uint32_t>(lanes) + static_cast<std::uint32_t>(lanes >> 32);
+        left -= steps * sizeof(Lanes);
+        for (std::size_t lane = 0; lane < sizeof(Lanes) / sizeof(std::uint16_t); ++lane) sum += lanes[lane];
     }
     for (; left > 0; --left) sum += *next++;
     return sum;

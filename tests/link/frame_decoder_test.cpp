@@ -239,6 +239,7 @@ TEST_F(FrameDecoderTest, ABlockCutShortAnywhereReadsZeroFromTheCutOn) {
         {"16-bit window", {2, 21, 13, 5, 2, 4, 3}},
         {"16-bit rows longer than the array's", {2, 3, 13, 0, 1, 5, 4}},
         {"8-bit whole array", {1, 9, 5, 0, 0, 9, 5}},
+        {"16-bit rows of 21 samples", {2, 21, 3, 0, 0, 21, 3}},
     };
     for (const Case& c : cases) {
         const auto [width, columns, rows, columnOffset, rowOffset, windowColumns, windowRows] = c.geometry;
