@@ -54,7 +54,13 @@ class FrameAssembler {
   private:
     enum class State { Idle, Collecting, Overflow };
 
-    void CompleteFrame(std::uint8_t endByte);
+    // Advances over bytes as FeedFrameByte would over each of them, a run of bytes at a time.
+    void Consume(std::span<const std::uint8_t> bytes);
+    void BeginFrame();
+    void TakeHeaderByte(std::uint8_t byte);
+    // Takes the next bytes of the payload, checksum and end byte; returns how many it took.
+    std::size_t TakeBodyBytes(std::span<const std::uint8_t> bytes);
+    void CompleteFrame();
 
     FrameQueue& frames_;
     FrameRecorder* recorder_;
@@ -63,7 +69,6 @@ class FrameAssembler {
     SharedDeclaredLength ownDeclaredLength_;
     SharedDeclaredLength& declaredLength_;
     std::int32_t length_ = 0;  // the feeding thread's copy of the declared length
-    std::uint16_t runningSum_ = 0;
     State state_ = State::Idle;
     FramingCounters counters_;
     std::atomic<std::uint64_t> frameLimit_{UINT64_MAX};

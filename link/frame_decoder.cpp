@@ -1,14 +1,40 @@
 #include "link/frame_decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 
 namespace nimbra {
 
 namespace {
 
+constexpr std::string_view kConfigPrefix = "config > ";
+
 void Count(std::atomic<std::uint64_t>& counter) {
     counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Big-endian 16-bit samples into 32-bit cells, eight at a time in vector registers: raw-array blocks
+// are most of the bytes a device streams.
+void WidenSamples16(const std::uint8_t* in, std::int32_t* out, int count) {
+    using Lanes = std::uint16_t __attribute__((vector_size(16)));
+    using Samples = std::int16_t __attribute__((vector_size(16)));
+    using Wide = std::int32_t __attribute__((vector_size(32)));
+    int n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; n + 8 <= count; n += 8) {
+            Lanes lanes;
+            std::memcpy(&lanes, in + 2 * n, sizeof lanes);
+            lanes = lanes << 8 | lanes >> 8;
+            Samples samples;
+            std::memcpy(&samples, &lanes, sizeof samples);
+            const Wide wide = __builtin_convertvector(samples, Wide);
+            std::memcpy(out + n, &wide, sizeof wide);
+        }
+    }
+    for (; n < count; ++n) out[n] = static_cast<std::int16_t>(in[2 * n] << 8 | in[2 * n + 1]);
 }
 
 void AppendNumber(std::string& text, int value) {
@@ -42,6 +68,15 @@ class FrameDecoder::Walk {
     std::uint8_t Byte(std::size_t index) const { return index < payload_.size() ? payload_[index] : 0; }
     std::uint16_t Word(std::size_t index) const {
         return static_cast<std::uint16_t>(Byte(index) << 8 | Byte(index + 1));
+    }
+    // The count bytes from index on: in place when the payload holds them all, else a copy that reads
+    // as zero past the payload's end.
+    std::span<const std::uint8_t> BytesFrom(std::size_t index, std::size_t count) {
+        if (index + count <= payload_.size()) return payload_.subspan(index, count);
+        std::fill_n(padded_.begin(), count, 0);
+        if (index < payload_.size())
+            std::copy(payload_.begin() + static_cast<std::ptrdiff_t>(index), payload_.end(), padded_.begin());
+        return std::span(padded_).first(count);
     }
 
     void Handle(std::uint8_t type, std::size_t value, std::size_t length) {
@@ -125,15 +160,17 @@ class FrameDecoder::Walk {
             Count(counters_.blocksRejected);
             return;
         }
-        std::size_t at = value;
+        // The window ends inside the array, so a row has at most kRawArrayCells samples.
+        const std::size_t rowBytes = static_cast<std::size_t>(columns * width);
         for (int row = 0; row < rows; ++row) {
             std::int32_t* cell = data_.rawArray.data() + first + row * g.arrayColumns;
+            const std::uint8_t* in =
+                BytesFrom(value + static_cast<std::size_t>(row) * rowBytes, rowBytes).data();
             if (width == 1) {
-                for (int column = 0; column < columns; ++column, ++at)
-                    cell[column] = static_cast<std::int8_t>(Byte(at));
+                for (int column = 0; column < columns; ++column)
+                    cell[column] = static_cast<std::int8_t>(in[column]);
             } else {
-                for (int column = 0; column < columns; ++column, at += 2)
-                    cell[column] = static_cast<std::int16_t>(Word(at));
+                WidenSamples16(in, cell, columns);
             }
         }
         Count(counters_.blocksStored);
@@ -180,14 +217,15 @@ class FrameDecoder::Walk {
     }
 
     std::span<const std::uint8_t> payload_;
+    // Room for the longest row of a block, two bytes for every cell of the raw array.
+    std::array<std::uint8_t, 2 * kRawArrayCells> padded_;
     AcquisitionData& data_;
     std::string& configText_;
     DecoderCounters& counters_;
 };
 
 FrameDecoder::FrameDecoder(AcquisitionState& state, ConsoleOutput& output) : state_(state), output_(output) {
-    configText_.reserve(512);
-    line_.reserve(512);
+    configLine_.reserve(512);
     messageLine_.reserve(512);
 }
 
@@ -200,10 +238,11 @@ bool FrameDecoder::DecodeFrame(FrameQueue& frames, std::chrono::milliseconds wai
 }
 
 void FrameDecoder::DecodePayload(std::span<const std::uint8_t> payload, InputClock::time_point arrived) {
-    configText_.clear();
+    // The configuration text is written straight behind the console's prefix; the log gets it without.
+    configLine_.assign(kConfigPrefix);
     state_.ModifyFrame([&](AcquisitionData& data) {
         const std::uint64_t blocksBefore = counters_.blocksStored;
-        Walk(payload, data, configText_, counters_).Run();
+        Walk(payload, data, configLine_, counters_).Run();
         ++data.framesDecoded;
         data.newestInput = arrived;
         // Built under the lock so the message is not copied out for every frame.
@@ -212,11 +251,10 @@ void FrameDecoder::DecodePayload(std::span<const std::uint8_t> payload, InputClo
             messageLine_.append("message> ").append(data.deviceMessage).append("\n");
         return counters_.blocksStored != blocksBefore;
     });
-    line_.assign("config > ").append(configText_).append("\n");
-    output_.Console(line_);
+    configLine_ += '\n';
+    output_.Console(configLine_);
     if (!messageLine_.empty()) output_.Console(messageLine_);
-    line_.assign(configText_).append("\n");
-    output_.Log(line_);
+    output_.Log(std::string_view(configLine_).substr(kConfigPrefix.size()));
 }
 
 }  // namespace nimbra

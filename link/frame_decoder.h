@@ -57,8 +57,7 @@ class FrameDecoder {
     AcquisitionState& state_;
     ConsoleOutput& output_;
     std::array<std::uint8_t, kMaxPayloadBytes> payload_{};
-    std::string configText_;
-    std::string line_;
+    std::string configLine_;  // "config > ", the configuration text and a line break
     std::string messageLine_;
     DecoderCounters counters_;
 };

@@ -1,5 +1,7 @@
 #include "link/frame_format.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace nimbra {
@@ -13,11 +15,34 @@ std::uint8_t LowByte(std::size_t value) {
 }
 }  // namespace
 
+std::uint32_t SumOfBytes(std::span<const std::uint8_t> bytes) {
+    // Sixteen bytes at a time, added pairwise into eight 16-bit lanes. A step adds at most 2 x 255 to a
+    // lane, so 128 steps fit before a lane could overflow; then the lanes are added into sum.
+    using Lanes = std::uint16_t __attribute__((vector_size(16)));
+    constexpr std::size_t kStepsPerRound = 128;
+    const std::uint8_t* next = bytes.data();
+    std::size_t left = bytes.size();
+    std::uint32_t sum = 0;
+    while (left >= sizeof(Lanes)) {
+        const std::size_t steps = std::min(left / sizeof(Lanes), kStepsPerRound);
+        Lanes lanes = {};
+        for (std::size_t i = 0; i < steps; ++i, next += sizeof(Lanes)) {
+            Lanes pairs;
+            std::memcpy(&pairs, next, sizeof pairs);
+            lanes += (pairs & 0xFF) + (pairs >> 8);
+        }
+        left -= steps * sizeof(Lanes);
+        for (std::size_t lane = 0; lane < sizeof(Lanes) / sizeof(std::uint16_t); ++lane) sum += lanes[lane];
+    }
+    for (; left > 0; --left) sum += *next++;
+    return sum;
+}
+
 std::uint16_t FrameChecksum(std::span<const std::uint8_t> payload) {
     const std::size_t length = payload.size();
     unsigned sum = HighByte(length) + LowByte(length) + static_cast<std::uint8_t>(~HighByte(length)) +
                    static_cast<std::uint8_t>(~LowByte(length));
-    for (std::uint8_t byte : payload) sum += byte;
+    sum += SumOfBytes(payload);
     return static_cast<std::uint16_t>(sum);
 }
 

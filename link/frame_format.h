@@ -16,6 +16,9 @@ inline constexpr std::size_t kFrameOverheadBytes = 8;
 inline constexpr std::size_t kMaxFrameBytes = 2048;
 inline constexpr std::size_t kMaxPayloadBytes = kMaxFrameBytes - kFrameOverheadBytes;
 
+// The sum of the bytes, modulo 2^32; several bytes at a time, without a branch per byte.
+std::uint32_t SumOfBytes(std::span<const std::uint8_t> bytes);
+
 // Checksum of a frame with this payload (length bytes, their complement and the payload, modulo 65536).
 std::uint16_t FrameChecksum(std::span<const std::uint8_t> payload);
 

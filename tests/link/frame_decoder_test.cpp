@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <numeric>
 #include <thread>
 
 #include "link/record_encoder.h"
@@ -224,6 +226,51 @@ TEST_F(FrameDecoderTest, BytesPastTheEndOfThePayloadReadAsZero) {
     Decode(Bytes{kTouchReport2D, 0x00, 0x06, 0x02, 0x00, 0x00, 0x64});
     EXPECT_EQ(output.ConsoleText(), "config > (100,0),(0,0),\n");
     EXPECT_GE(decoder.Counters().recordsTruncated, 2u);
+}
+
+TEST_F(FrameDecoderTest, ABlockCutShortAnywhereReadsZeroFromTheCutOn) {
+    struct Case {
+        const char* name;
+        // sample width, columns, rows, column offset, row offset, window columns, window rows
+        std::array<std::uint8_t, 7> geometry;
+    };
+    const std::vector<Case> cases = {
+        {"8-bit window", {1, 21, 13, 5, 2, 4, 3}},
+        {"16-bit window", {2, 21, 13, 5, 2, 4, 3}},
+        {"16-bit rows longer than the array's", {2, 3, 13, 0, 1, 5, 4}},
+        {"8-bit whole array", {1, 9, 5, 0, 0, 9, 5}},
+        {"16-bit rows of 21 samples", {2, 21, 3, 0, 0, 21, 3}},
+    };
+    for (const Case& c : cases) {
+        const auto [width, columns, rows, columnOffset, rowOffset, windowColumns, windowRows] = c.geometry;
+        Bytes samples(static_cast<std::size_t>(width * windowColumns * windowRows));
+        std::iota(samples.begin(), samples.end(), std::uint8_t{0x71});
+        for (std::size_t cut = 0; cut <= samples.size(); ++cut) {
+            state.Modify([](AcquisitionData& data) { data.rawArray.fill(7); });
+            Bytes payload = {kArrayGeometry, 0, 7};
+            payload.insert(payload.end(), c.geometry.begin(), c.geometry.end());
+            payload.insert(payload.end(), {kRawArrayBlock, static_cast<std::uint8_t>(samples.size() >> 8),
+                                           static_cast<std::uint8_t>(samples.size())});
+            payload.insert(payload.end(), samples.begin(),
+                           samples.begin() + static_cast<std::ptrdiff_t>(cut));
+            Decode(payload);
+
+            const auto byte = [&](std::size_t index) {
+                return index < cut ? samples[index] : std::uint8_t{0};
+            };
+            std::array<std::int32_t, kRawArrayCells> expected;
+            expected.fill(7);
+            for (int row = 0; row < windowRows; ++row) {
+                for (int column = 0; column < windowColumns; ++column) {
+                    const std::size_t at = static_cast<std::size_t>((row * windowColumns + column) * width);
+                    expected[static_cast<std::size_t>((rowOffset + row) * columns + columnOffset + column)] =
+                        width == 1 ? static_cast<std::int8_t>(byte(at))
+                                   : static_cast<std::int16_t>(byte(at) << 8 | byte(at + 1));
+                }
+            }
+            EXPECT_EQ(Data().rawArray, expected) << c.name << ", cut after " << cut << " sample bytes";
+        }
+    }
 }
 
 TEST_F(FrameDecoderTest, DecodeFrameTakesFramesFromTheQueueInOrder) {
