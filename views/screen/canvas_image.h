@@ -27,9 +27,11 @@ class CanvasImage final : public TouchCanvas {
     // resized is called, on the drawing thread, when a Resize changes the window size it asks for.
     // background gives the picture for a window size that a resized canvas starts from; without it the
     // canvas starts transparent. largestWindow bounds the window whatever panel size a device declares.
+    // painted is called, on the drawing thread and without the canvas's locks, once a frame or a call
+    // outside any frame has changed the picture.
     explicit CanvasImage(std::function<void(int windowWidth, int windowHeight)> resized,
                          std::function<QImage(QSize)> background = {},
-                         QSize largestWindow = LargestWindowFor(QSize()));
+                         QSize largestWindow = LargestWindowFor(QSize()), std::function<void()> painted = {});
 
     // A panel larger than the screens cannot be shown whole anyway, and the picture, its background and
     // the window's own buffer each cost four bytes a pixel: a declared 65535 × 65535 panel must not cost
@@ -112,6 +114,7 @@ class CanvasImage final : public TouchCanvas {
 
     std::function<void(int, int)> resized_;
     const QSize largestWindow_;
+    std::function<void()> painted_;
 
     // Held by the drawing thread from a frame's first call to its end, and by a call outside any
     // frame: frames are built one at a time. Recursive: a frame's calls lock it again. Taken before

@@ -120,12 +120,14 @@ ScreenCycles::ScreenCycles(ScreenCycleSources sources)
 
 void ScreenCycles::UpdateFromReply(std::string_view replyText) {
     keyCycle_ = false;
+    touching_ = false;
     replyText = replyText.substr(0, replyText.find('\0'));
     if (replyText.empty()) return;
     const std::string_view payload = PayloadAt(replyText, replyText.front() == '$' ? 3 : 2);
     const PanelPoint p0 = ParseHexPoint(PayloadAt(payload, 0));
     const PanelPoint p1 = ParseHexPoint(PayloadAt(payload, 8));
     const int present = (Absent(p0) ? 0 : 1) + (Absent(p1) ? 0 : 1);
+    touching_ = present != 0;
 
     // In bridge mode this view is the one that counts the points in the shared report. Writing the
     // same count again would still count as a change of the shared state, and other views repaint
@@ -255,6 +257,7 @@ void ScreenCycles::UpdateFromFrames() {
         return false;
     });
     const int count = frames_.current.numPoints;
+    touching_ = count != 0;
     const ScreenFunction function = choices_.function;
 
     if (count == 0) {

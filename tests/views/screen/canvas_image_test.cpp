@@ -281,6 +281,31 @@ class CanvasImageTest : public QObject {
         QCOMPARE(Shown(canvas).pixelColor(300, 200), QColor(229, 85, 43));
     }
 
+    // The window is told of every change of the picture, and only of those: a repeated frame, an
+    // empty one or an inner frame's end tell nothing.
+    void theWindowHearsOfEveryPaintedChange() {
+        int heard = 0;
+        CanvasImage canvas({}, {}, CanvasImage::LargestWindowFor(QSize()), [&heard] { ++heard; });
+        const auto frame = [&canvas](int x) {
+            canvas.BeginFrame();
+            canvas.Resize(400, 320);
+            canvas.BeginFrame();
+            canvas.Line(x, 200, x, 200, 10, {229, 85, 43});
+            canvas.EndFrame();
+            canvas.EndFrame();
+        };
+        frame(200);
+        QCOMPARE(heard, 1);
+        frame(200);
+        canvas.BeginFrame();
+        canvas.EndFrame();
+        QCOMPARE(heard, 1);
+        frame(300);
+        QCOMPARE(heard, 2);
+        canvas.FillBackground(127, 140, 527, 460);
+        QCOMPARE(heard, 3);
+    }
+
     // A pen that covers the whole picture is painted as a fill of the picture, and what it covers is
     // left out: the pixels are those of drawing every call with its full pen.
     void penWiderThanThePictureGivesThePixelsOfTheFullPen_data() {
