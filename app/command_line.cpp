@@ -15,7 +15,7 @@ namespace nimbra {
 
 namespace {
 
-enum class Option { Port, Protocol, Baud, Run, Play, At, Speed, View };
+enum class Option { Port, Protocol, Baud, Run, Play, At, Speed, View, Graphs };
 
 struct KnownOption {
     std::string_view name;
@@ -23,7 +23,7 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 8> kOptions = {{
+constexpr std::array<KnownOption, 9> kOptions = {{
     {"--port", Option::Port, true},
     {"--protocol", Option::Protocol, true},
     {"--baud", Option::Baud, true},
@@ -32,6 +32,7 @@ constexpr std::array<KnownOption, 8> kOptions = {{
     {"--at", Option::At, true},
     {"--speed", Option::Speed, true},
     {"--view", Option::View, true},
+    {"--graphs", Option::Graphs, true},
 }};
 
 // The protocol list's entries by their command-line names, in the list's order.
@@ -145,6 +146,46 @@ std::string ReadViews(std::string_view list, StartupOptions& options) {
     }
 }
 
+// A channel number from 1 to kGraphChannelCount.
+std::optional<int> GraphChannelOf(std::string_view text) {
+    std::uint64_t number = 0;
+    if (!ReadDigits(text, number) || number < 1 || number > kGraphChannelCount) return std::nullopt;
+    return static_cast<int>(number);
+}
+
+// "all", or channel numbers and ranges such as "1,3,5-8". The graphs are the channel view's, so it opens
+// too.
+std::string ReadGraphs(std::string_view list, StartupOptions& options) {
+    std::array<bool, kGraphChannelCount> wanted{};
+    if (list == "all") {
+        wanted.fill(true);
+    } else {
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = list.find(',', start);
+            const std::string_view item =
+                list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+            const std::size_t dash = item.find('-');
+            const std::optional<int> first = GraphChannelOf(item.substr(0, dash));
+            const std::optional<int> last =
+                dash == std::string_view::npos ? first : GraphChannelOf(item.substr(dash + 1));
+            if (!first || !last || *last < *first) {
+                return "--graphs takes all, or channel numbers from 1 to " +
+                       std::to_string(kGraphChannelCount) +
+                       " and ranges such as 5-8, separated by commas, not " + Quoted(item);
+            }
+            for (int channel = *first; channel <= *last; ++channel) wanted[channel - 1] = true;
+            if (comma == std::string_view::npos) break;
+            start = comma + 1;
+        }
+    }
+    options.graphs.clear();
+    for (int channel = 0; channel < kGraphChannelCount; ++channel)
+        if (wanted[channel]) options.graphs.push_back(channel);
+    if (std::ranges::find(options.views, ViewKind::Channel) == options.views.end())
+        options.views.push_back(ViewKind::Channel);
+    return {};
+}
+
 // Takes one option's value into options; the reason when it cannot be used.
 std::string Take(Option option, std::string_view value, StartupOptions& options) {
     switch (option) {
@@ -181,6 +222,8 @@ std::string Take(Option option, std::string_view value, StartupOptions& options)
                    " (as fast as the views paint), not " + Quoted(value);
         case Option::View:
             return ReadViews(value, options);
+        case Option::Graphs:
+            return ReadGraphs(value, options);
     }
     return {};
 }
@@ -276,6 +319,10 @@ std::string CommandLineHelp() {
            Listed(kViewNames, ", ") +
            ", several separated by commas\n"
            "                   (a view this build does not have is left closed)\n"
+           "  --graphs LIST    open the data view and the graph windows of these channels: all, or\n"
+           "                   numbers from 1 to " +
+           std::to_string(kGraphChannelCount) +
+           " and ranges, separated by commas (e.g. 1,3,5-8)\n"
            "  -h, --help       this text\n"
            "  --version        the program's name and version\n"
            "\n"

@@ -12,6 +12,9 @@
 
 namespace nimbra {
 
+// The channels that can have a graph window, numbered from 1 on the command line.
+inline constexpr int kGraphChannelCount = 32;
+
 // What the program's command line asks of the main window at start-up: the clicks a user would
 // otherwise make. Each choice overrides the saved one for this run only; what is not given stays as
 // saved.
@@ -31,6 +34,8 @@ struct StartupOptions {
     std::optional<PlayStart> playAt;
     std::optional<ReplaySpeed> playSpeed;
     std::vector<ViewKind> views;  // each once, in the order given
+    // The channel view's graph windows to open, by channel counting from 0, each once, ascending.
+    std::vector<int> graphs;
     bool operator==(const StartupOptions&) const = default;
 };
 

@@ -273,6 +273,8 @@ void Demo_9::ApplyStartupOptions(const StartupOptions& options) {
         }
         if (!viewBoxes_[index]->isChecked()) viewBoxes_[index]->click();
     }
+    if (const std::unique_ptr<LiveView>& channelView = views_[static_cast<std::size_t>(ViewKind::Channel)])
+        for (const int channel : options.graphs) channelView->OpenOwnedWindow(channel);
     // Last, so that the small player window finds room among the views rather than they around it.
     if (options.playSpeed) playSpeed_ = *options.playSpeed;
     if (options.playFile)

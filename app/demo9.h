@@ -177,6 +177,9 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     // Writes kept frames off the user-interface thread; joined before the window goes.
     std::thread saveThread_;
     std::array<LiveViewFactory, kViewKinds> viewFactories_;
+    // Each view's latency and its own windows', declared before the views that record into them.
+    std::array<PaintLatency, kViewKinds> latencies_;
+    std::array<PaintLatency, kViewKinds> ownedWindowsLatencies_;
     std::array<std::unique_ptr<LiveView>, kViewKinds> views_;
     // A port named on the command line stays in the port list for the whole run, and stays picked
     // through the list's refills until the user picks an entry.
