@@ -20,6 +20,7 @@
 #include "ui/dialog_controls.h"
 #include "ui/dialog_units.h"
 #include "ui/frameless_window.h"
+#include "ui/paint_latency.h"
 #include "ui/screen_rate_prompt.h"
 #include "views/array/array_grid.h"
 #include "views/array/overlay_painter.h"
@@ -106,6 +107,7 @@ C2Array::C2Array(QWidget& owner, ViewServices services, ArrayViewDialogs dialogs
     BuildControls();
     Initialise();
     ConnectHandlers();
+    RecordFlushes(*this, services_.latency);
 }
 
 C2Array::~C2Array() {
@@ -448,6 +450,7 @@ void C2Array::reject() {
 
 void C2Array::ShowLatest() {
     if (!refresher_->TakeSnapshot(snapshot_)) return;
+    services_.latency.Showing(snapshot_.newestInput);
     grid_->SetModel(snapshot_.grid);
     const ArrayFigures& figures = snapshot_.figures;
     SetTextIfChanged(*minBox_, figures.minText);
