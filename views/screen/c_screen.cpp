@@ -99,6 +99,7 @@ CScreen::CScreen(QWidget& owner, ViewServices services)
     CreateTimers();
     Initialise();
     ConnectHandlers();
+    RecordFlushes(*this, services_.latency);
 }
 
 void CScreen::CreateTimers() {
@@ -282,7 +283,7 @@ void CScreen::ShowLatest() {
 
 void CScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    canvas_.DrawOnto(painter);
+    services_.latency.Showing(canvas_.DrawOnto(painter));
     ++paints_;
 }
 

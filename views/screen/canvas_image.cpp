@@ -93,7 +93,15 @@ CanvasImage::~CanvasImage() {
 
 void CanvasImage::BeginFrame() {
     frameMutex_.lock();
-    if (frameDepth_++ == 0) frame_.clear();
+    if (frameDepth_++ == 0) {
+        frame_.clear();
+        frameInput_ = {};
+    }
+}
+
+void CanvasImage::FrameInput(InputClock::time_point arrived) {
+    std::lock_guard frame(frameMutex_);
+    frameInput_ = arrived;
 }
 
 void CanvasImage::EndFrame() {
@@ -106,6 +114,8 @@ void CanvasImage::EndFrame() {
             {
                 std::lock_guard picture(pictureMutex_);
                 PaintFrame(frame_);
+                // A window's change draws from no new input: the picture still shows what it did.
+                if (frameInput_ != InputClock::time_point{}) pictureInput_ = frameInput_;
             }
             ++framesPainted_;
             std::swap(frame_, lastFrame_);
@@ -347,9 +357,10 @@ void CanvasImage::PaintResize(int width, int height) {
     if (sizeChanged && resized_) resized_(size.width(), size.height());
 }
 
-void CanvasImage::DrawOnto(QPainter& painter) {
+InputClock::time_point CanvasImage::DrawOnto(QPainter& painter) {
     std::lock_guard lock(pictureMutex_);
     painter.drawImage(0, 0, image_);
+    return pictureInput_;
 }
 
 QImage CanvasImage::Picture() const {

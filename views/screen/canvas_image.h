@@ -55,13 +55,15 @@ class CanvasImage final : public TouchCanvas {
     // The picture is held from a frame's first call to its end, so that it is shown whole.
     void BeginFrame() override;
     void EndFrame() override;
+    void FrameInput(InputClock::time_point arrived) override;
 
     // Something was drawn since the last call: the window must repaint all of the picture. A paint of
     // part of the window (a control repainting its box) does not count as showing the change.
     bool TakeChanges() { return changed_.exchange(false); }
-    // Draws the picture at the top-left corner. The picture only ever holds whole frames: this waits
-    // while a finished frame is painted into it, not while a frame is being drawn.
-    void DrawOnto(QPainter& painter);
+    // Draws the picture at the top-left corner, and returns when the newest input it shows arrived (the
+    // clock's epoch when none did). The picture only ever holds whole frames: this waits while a
+    // finished frame is painted into it, not while a frame is being drawn.
+    InputClock::time_point DrawOnto(QPainter& painter);
     // A copy of the picture as it is now.
     QImage Picture() const;
     QSize WindowSize() const;
@@ -123,6 +125,7 @@ class CanvasImage final : public TouchCanvas {
     int frameDepth_ = 0;
     std::vector<Call> frame_;
     std::vector<Call> lastFrame_;
+    InputClock::time_point frameInput_{};
 
     // Held while the picture is painted or read. A frame is painted only once it is whole, so the
     // window's paint waits for the painting of a frame, never for a cycle that is still building one.
@@ -130,6 +133,7 @@ class CanvasImage final : public TouchCanvas {
     // the picture's size.
     mutable std::recursive_mutex pictureMutex_;
     QImage image_;
+    InputClock::time_point pictureInput_{};
     std::unique_ptr<QPainter> painter_;
     std::function<QImage(QSize)> background_;
     QImage backgroundForSize_;

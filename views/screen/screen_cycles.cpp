@@ -245,7 +245,9 @@ void ScreenCycles::UpdateFromReply(std::string_view replyText) {
 void ScreenCycles::UpdateFromFrames() {
     keyCycle_ = false;
     const bool drawsHistory = choices_.Draws();
-    const bool historyEmptied = sources_.state.Read([this, drawsHistory](const AcquisitionData& data) {
+    InputClock::time_point arrived{};
+    const bool historyEmptied = sources_.state.Read([&](const AcquisitionData& data) {
+        arrived = data.newestInput;
         frames_.current = data.currentTouch;
         frames_.historyCount = data.historyCount;
         frames_.historyWriteIndex = data.historyWriteIndex;
@@ -256,6 +258,7 @@ void ScreenCycles::UpdateFromFrames() {
         if (drawsHistory) frames_.history = data.touchHistory;
         return false;
     });
+    sources_.canvas.FrameInput(arrived);
     const int count = frames_.current.numPoints;
     touching_ = count != 0;
     const ScreenFunction function = choices_.function;
