@@ -107,6 +107,22 @@ class AcquisitionState {
     // Waits until the version differs from `seenVersion` or `timeout` has passed, and returns the version
     // then: a reader that would otherwise poll sleeps until there is something new to read.
     std::uint64_t WaitForChange(std::uint64_t seenVersion, std::chrono::milliseconds timeout) const;
+    // As WaitForChange, and also ends as soon as `news()` holds: for a reader that waits for news of its
+    // own as well (a stop, a new choice of the user), which it announces with WakeReaders(). `news` runs
+    // under the state's lock: it may only read atomics.
+    template <typename News>
+    std::uint64_t WaitForChangeOr(std::uint64_t seenVersion, std::chrono::milliseconds timeout,
+                                  News&& news) const {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, timeout, [&] { return version_ != seenVersion || news(); });
+        return version_;
+    }
+    // Wakes the readers in WaitForChangeOr to look at their news; the state stays as it is. Taking the
+    // lock first means a reader that has just found no news is already waiting, and hears this.
+    void WakeReaders() const {
+        { const std::lock_guard lock(mutex_); }
+        changed_.notify_all();
+    }
 
     // The values the main window gives the state when it starts.
     void SetInitialValues();

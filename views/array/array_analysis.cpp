@@ -99,6 +99,7 @@ void ArrayAnalysis::CopyTo(ArraySnapshot& snapshot) const {
     snapshot.plotTop = plotTop_;
     snapshot.plotWidth = plotWidth_;
     snapshot.plotHeight = plotHeight_;
+    snapshot.newestInput = newestInput_;
 }
 
 }  // namespace nimbra

@@ -65,6 +65,8 @@ struct ArraySnapshot {
     std::int32_t plotTop = 0;
     std::int32_t plotWidth = kArrayGridWidth;
     std::int32_t plotHeight = kArrayGridHeight;
+    // When the newest input these values come from arrived.
+    InputClock::time_point newestInput{};
 };
 
 // The array view's analysis: one frame of values in, shown values, cell colours, rules and figures
@@ -82,9 +84,14 @@ class ArrayAnalysis {
     // Data steps. The raw step copies what it needs from the state in one look under its lock.
     void ReadRawFrame(const AcquisitionState& state);
     // The reply step prints the reply's data to the console, as the device sent it. The geometry
-    // (the device's window of coloured cells) is the shared state's, read by the caller.
+    // (the device's window of coloured cells) is the shared state's, read by the caller; `arrived` is
+    // when the reply was complete.
     void ReadReplyFrame(std::string_view replyText, bool sixteenBit, const ArrayGeometry& geometry,
-                        ConsoleOutput& console);
+                        ConsoleOutput& console, InputClock::time_point arrived = {});
+    // Whether the last raw step laid the grid out for a new geometry. Its information text then shows the
+    // geometry, and the next cycle's shows the touch points instead, even over the same frame; any other
+    // cycle leaves everything as it was when the next one reads the same frame with the same options.
+    bool LaidOutByLastRead() const { return laidOutByLastRead_; }
     void UpdateGrid(const CellOptions& options);
 
     void ClearAnalysis(AcquisitionState& state);
@@ -144,6 +151,8 @@ class ArrayAnalysis {
     bool peakMode_ = false;
     bool jitterMode_ = false;
     std::uint32_t jitterAverage_ = 0;
+    bool laidOutByLastRead_ = false;
+    InputClock::time_point newestInput_{};
     ArrayGeometry geometry_;
     GridModel grid_;
     ArrayFigures figures_;

@@ -76,7 +76,9 @@ void ArrayAnalysis::ReadRawFrame(const AcquisitionState& state) {
         values_ = data.rawArray;
         geometry_ = data.geometry;
         touch = data.currentTouch;
+        newestInput_ = data.newestInput;
     });
+    laidOutByLastRead_ = false;
 
     frameMin_ = kNoFrameMin;
     std::int32_t max = 0;
@@ -98,6 +100,7 @@ void ArrayAnalysis::ReadRawFrame(const AcquisitionState& state) {
             columns_ = geometry_.arrayColumns;
             rows_ = geometry_.arrayRows;
             LayoutGrid();
+            laidOutByLastRead_ = true;
         }
         AssignGeometryText(figures_.infoText, geometry_);
     }
@@ -107,8 +110,9 @@ void ArrayAnalysis::ReadRawFrame(const AcquisitionState& state) {
 }
 
 void ArrayAnalysis::ReadReplyFrame(std::string_view replyText, bool sixteenBit, const ArrayGeometry& geometry,
-                                   ConsoleOutput& console) {
+                                   ConsoleOutput& console, InputClock::time_point arrived) {
     geometry_ = geometry;
+    newestInput_ = arrived;
     frameMin_ = kNoFrameMin;
     std::int32_t max = 0;
     std::array<char, kReplyBufferBytes> buffer{};

@@ -20,6 +20,8 @@
 #include "ui/dialog_controls.h"
 #include "ui/dialog_units.h"
 #include "ui/frameless_window.h"
+#include "ui/paint_latency.h"
+#include "ui/screen_rate_prompt.h"
 #include "views/array/array_grid.h"
 #include "views/array/overlay_painter.h"
 #include "views/array/rgb_qcolor.h"
@@ -95,13 +97,17 @@ C2Array::C2Array(QWidget& owner, ViewServices services, ArrayViewDialogs dialogs
     const ArrayAnalysis::Opening opening{.colorRange = settings.GetInt(kNimbraSection, "ColorRange", 400),
                                          .columns = settings.GetInt(kNimbraSection, "GridColumnSize", 21),
                                          .rows = settings.GetInt(kNimbraSection, "GridRowSize", 13)};
+    showNews_ = std::make_unique<ScreenRatePrompt>(*this, [this] {
+        if (isVisible()) ShowLatest();
+    });
     refresher_ = std::make_unique<ArrayRefresher>(
-        ArraySources{services_.state, services_.replies, services_.protocolMode, settings, console_},
-        opening);
+        ArraySources{services_.state, services_.replies, services_.protocolMode, settings, console_}, opening,
+        [prompt = showNews_.get()] { prompt->Prompt(); });
 
     BuildControls();
     Initialise();
     ConnectHandlers();
+    RecordFlushes(*this, services_.latency);
 }
 
 C2Array::~C2Array() {
@@ -201,10 +207,6 @@ void C2Array::BuildControls() {
     grid_->setObjectName("arrayGrid");
     grid_->setGeometry(SmallDialogRect(99, 24, 478, 278));
     grid_->SetAfterPaintHook([this](QPainter& painter) { DrawOverlay(painter); });
-
-    screenTick_ = new QTimer(this);
-    screenTick_->setInterval(ScreenTickMs(*this));
-    connect(screenTick_, &QTimer::timeout, this, &C2Array::ShowLatest);
 }
 
 void C2Array::Initialise() {
@@ -448,6 +450,7 @@ void C2Array::reject() {
 
 void C2Array::ShowLatest() {
     if (!refresher_->TakeSnapshot(snapshot_)) return;
+    services_.latency.Showing(snapshot_.newestInput);
     grid_->SetModel(snapshot_.grid);
     const ArrayFigures& figures = snapshot_.figures;
     SetTextIfChanged(*minBox_, figures.minText);
@@ -493,13 +496,9 @@ void C2Array::DrawOverlay(QPainter& painter) {
 }
 
 void C2Array::showEvent(QShowEvent* event) {
-    screenTick_->start();
+    // What came while the window was hidden waited for it.
+    ShowLatest();
     QDialog::showEvent(event);
-}
-
-void C2Array::hideEvent(QHideEvent* event) {
-    screenTick_->stop();
-    QDialog::hideEvent(event);
 }
 
 void C2Array::paintEvent(QPaintEvent* event) {

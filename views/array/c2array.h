@@ -19,11 +19,11 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSlider;
-class QTimer;
 
 namespace nimbra {
 
 class ArrayGrid;
+class ScreenRatePrompt;
 
 // The dialogs the array view asks the user through; tests answer them without a user.
 struct ArrayViewDialogs {
@@ -52,7 +52,7 @@ class C2Array final : public QDialog, public LiveView {
 
     bool IsRefreshing() const { return refresher_->Running(); }
     ArrayGrid& Grid() { return *grid_; }
-    // What the grid shows now; the refresh thread's newest result reaches it at the next screen tick.
+    // What the grid shows now; the refresh thread's newest result reaches it at the next screen refresh.
     const ArraySnapshot& Shown() const { return snapshot_; }
     // The colour scale above the grid's right half, and where its bar is painted in the window.
     const ColourLegend& Legend() const { return *legend_; }
@@ -65,7 +65,6 @@ class C2Array final : public QDialog, public LiveView {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
   private:
     void BuildControls();
@@ -87,6 +86,9 @@ class C2Array final : public QDialog, public LiveView {
     ViewServices services_;
     ArrayViewDialogs dialogs_;
     ProcessConsoleOutput console_;
+    // Shows the refresher's news at most once per screen refresh; outlives the refresher, which
+    // prompts it.
+    std::unique_ptr<ScreenRatePrompt> showNews_;
     std::unique_ptr<ArrayRefresher> refresher_;
     ArraySnapshot snapshot_;
     std::unique_ptr<TouchTrace> trace_;
@@ -95,7 +97,6 @@ class C2Array final : public QDialog, public LiveView {
     QImage background_;
     std::optional<ColourLegend> legend_;
     QImage legendBar_;  // one pixel high, drawn stretched
-    QTimer* screenTick_ = nullptr;
 
     ArrayGrid* grid_ = nullptr;
     QLineEdit* minBox_ = nullptr;

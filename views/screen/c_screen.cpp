@@ -65,12 +65,16 @@ QSize ScreensExtent() {
 CScreen::CScreen(QWidget& owner, ViewServices services)
     : QDialog(&owner, Qt::Window | Qt::FramelessWindowHint),
       services_(std::move(services)),
+      showNews_(*this,
+                [this] {
+                    if (isVisible()) ShowLatest();
+                }),
       canvas_(
           [this](int width, int height) {
               QMetaObject::invokeMethod(this, [this, width, height] { ApplyWindowSize(width, height); });
           },
           [](QSize size) { return assets::ViewBackground(size); },
-          CanvasImage::LargestWindowFor(ScreensExtent())),
+          CanvasImage::LargestWindowFor(ScreensExtent()), [this] { showNews_.Prompt(); }),
       timers_(*this),
       functions_(services_.state, canvas_, timers_, historyForwarder_) {
     setObjectName("screenView");
@@ -79,7 +83,7 @@ CScreen::CScreen(QWidget& owner, ViewServices services)
     resize(660, 536);
     updater_ = std::make_unique<ScreenUpdater>(
         ScreenCycleSources{services_.state, canvas_, functions_, historyForwarder_}, services_.replies,
-        services_.protocolMode);
+        services_.protocolMode, nullptr, [this] { showNews_.Prompt(); });
     updater_->Change([this](ScreenCycles& cycles) { functions_.Attach(cycles); });
     for (int code = 0; code < assets::kGesturePictureCount; ++code)
         canvas_.SetPicture(TouchCanvas::kGesturePictures + code, assets::GesturePicture(code));
@@ -95,6 +99,7 @@ CScreen::CScreen(QWidget& owner, ViewServices services)
     CreateTimers();
     Initialise();
     ConnectHandlers();
+    RecordFlushes(*this, services_.latency);
 }
 
 void CScreen::CreateTimers() {
@@ -105,10 +110,6 @@ void CScreen::CreateTimers() {
         services_.clearBox();
         hide();
     });
-
-    screenTick_ = new QTimer(this);
-    screenTick_->setInterval(ScreenTickMs(*this));
-    connect(screenTick_, &QTimer::timeout, this, &CScreen::ShowLatest);
 }
 
 CScreen::~CScreen() {
@@ -282,20 +283,16 @@ void CScreen::ShowLatest() {
 
 void CScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    canvas_.DrawOnto(painter);
+    services_.latency.Showing(canvas_.DrawOnto(painter));
     ++paints_;
 }
 
 void CScreen::showEvent(QShowEvent* event) {
     // Shown again within the X button's wait: the view stays.
     pendingHide_->stop();
-    screenTick_->start();
+    // What came while the window was hidden waited for it.
+    ShowLatest();
     QDialog::showEvent(event);
-}
-
-void CScreen::hideEvent(QHideEvent* event) {
-    screenTick_->stop();
-    QDialog::hideEvent(event);
 }
 
 }  // namespace nimbra

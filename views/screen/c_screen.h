@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "ui/live_view.h"
+#include "ui/screen_rate_prompt.h"
 #include "views/screen/canvas_image.h"
 #include "views/screen/function_timers.h"
 #include "views/screen/screen_fields.h"
@@ -65,7 +66,6 @@ class CScreen final : public QDialog, public LiveView {
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
   private:
     // Hands the cycles' records to the History window while it exists; any thread.
@@ -119,6 +119,9 @@ class CScreen final : public QDialog, public LiveView {
 
     ViewServices services_;
     HistoryForwarder historyForwarder_;
+    // Shows the updater's and the canvas's news at most once per screen refresh; made before them, as
+    // they prompt it.
+    ScreenRatePrompt showNews_;
     CanvasImage canvas_;
     WindowTimers timers_;
     ScreenFunctionSet functions_;
@@ -131,7 +134,6 @@ class CScreen final : public QDialog, public LiveView {
     ScreenFields shownFields_;
     bool running_ = false;
     std::uint64_t paints_ = 0;
-    QTimer* screenTick_ = nullptr;
     // The X button's hide, after the updater's last cycle; cancelled when the view is shown or started
     // again first.
     QTimer* pendingHide_ = nullptr;

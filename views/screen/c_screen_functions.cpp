@@ -172,7 +172,7 @@ void CScreen::OnKeyCountsEdited() {
 
 void CScreen::ShowZoomBar() {
     const ZoomBar bar =
-        updater_->Change([this](ScreenCycles&) { return functions_.Pictures().ZoomBarState(); });
+        updater_->Read([this](const ScreenCycles&) { return functions_.Pictures().ZoomBarState(); });
     if (zoomBar_->value() != bar.value) zoomBar_->setValue(bar.value);
     const QColor barColour(bar.colour.red, bar.colour.green, bar.colour.blue);
     if (zoomBar_->palette().color(QPalette::Highlight) != barColour) {

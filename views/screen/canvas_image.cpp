@@ -78,9 +78,10 @@ bool CanvasImage::CoversPicture(const Call& call, QSize picture) {
 }
 
 CanvasImage::CanvasImage(std::function<void(int, int)> resized, std::function<QImage(QSize)> background,
-                         QSize largestWindow)
+                         QSize largestWindow, std::function<void()> painted)
     : resized_(std::move(resized)),
       largestWindow_(largestWindow),
+      painted_(std::move(painted)),
       image_(WindowSizeFor(0, 0, largestWindow_), QImage::Format_ARGB32_Premultiplied),
       background_(std::move(background)) {
     image_.fill(Qt::transparent);
@@ -92,10 +93,19 @@ CanvasImage::~CanvasImage() {
 
 void CanvasImage::BeginFrame() {
     frameMutex_.lock();
-    if (frameDepth_++ == 0) frame_.clear();
+    if (frameDepth_++ == 0) {
+        frame_.clear();
+        frameInput_ = {};
+    }
+}
+
+void CanvasImage::FrameInput(InputClock::time_point arrived) {
+    std::lock_guard frame(frameMutex_);
+    frameInput_ = arrived;
 }
 
 void CanvasImage::EndFrame() {
+    bool painted = false;
     // A frame without calls paints nothing, and leaves the last painted frame as it was.
     if (--frameDepth_ == 0 && !frame_.empty()) {
         if (frame_ == lastFrame_) {
@@ -104,12 +114,16 @@ void CanvasImage::EndFrame() {
             {
                 std::lock_guard picture(pictureMutex_);
                 PaintFrame(frame_);
+                // A window's change draws from no new input: the picture still shows what it did.
+                if (frameInput_ != InputClock::time_point{}) pictureInput_ = frameInput_;
             }
             ++framesPainted_;
             std::swap(frame_, lastFrame_);
+            painted = true;
         }
     }
     frameMutex_.unlock();
+    if (painted && painted_) painted_();
 }
 
 void CanvasImage::PaintFrame(const std::vector<Call>& calls) {
@@ -130,15 +144,18 @@ void CanvasImage::PaintFrame(const std::vector<Call>& calls) {
 }
 
 void CanvasImage::Take(const Call& call) {
-    std::lock_guard frame(frameMutex_);
-    if (frameDepth_ > 0) {
-        frame_.push_back(call);
-        return;
+    {
+        std::lock_guard frame(frameMutex_);
+        if (frameDepth_ > 0) {
+            frame_.push_back(call);
+            return;
+        }
+        // A call outside any frame changes the picture: the next frame is painted whatever it holds.
+        lastFrame_.clear();
+        std::lock_guard picture(pictureMutex_);
+        Paint(call);
     }
-    // A call outside any frame changes the picture: the next frame is painted whatever it holds.
-    lastFrame_.clear();
-    std::lock_guard picture(pictureMutex_);
-    Paint(call);
+    if (painted_) painted_();
 }
 
 void CanvasImage::Resize(int width, int height) {
@@ -340,9 +357,10 @@ void CanvasImage::PaintResize(int width, int height) {
     if (sizeChanged && resized_) resized_(size.width(), size.height());
 }
 
-void CanvasImage::DrawOnto(QPainter& painter) {
+InputClock::time_point CanvasImage::DrawOnto(QPainter& painter) {
     std::lock_guard lock(pictureMutex_);
     painter.drawImage(0, 0, image_);
+    return pictureInput_;
 }
 
 QImage CanvasImage::Picture() const {

@@ -27,9 +27,11 @@ class CanvasImage final : public TouchCanvas {
     // resized is called, on the drawing thread, when a Resize changes the window size it asks for.
     // background gives the picture for a window size that a resized canvas starts from; without it the
     // canvas starts transparent. largestWindow bounds the window whatever panel size a device declares.
+    // painted is called, on the drawing thread and without the canvas's locks, once a frame or a call
+    // outside any frame has changed the picture.
     explicit CanvasImage(std::function<void(int windowWidth, int windowHeight)> resized,
                          std::function<QImage(QSize)> background = {},
-                         QSize largestWindow = LargestWindowFor(QSize()));
+                         QSize largestWindow = LargestWindowFor(QSize()), std::function<void()> painted = {});
 
     // A panel larger than the screens cannot be shown whole anyway, and the picture, its background and
     // the window's own buffer each cost four bytes a pixel: a declared 65535 × 65535 panel must not cost
@@ -53,13 +55,15 @@ class CanvasImage final : public TouchCanvas {
     // The picture is held from a frame's first call to its end, so that it is shown whole.
     void BeginFrame() override;
     void EndFrame() override;
+    void FrameInput(InputClock::time_point arrived) override;
 
     // Something was drawn since the last call: the window must repaint all of the picture. A paint of
     // part of the window (a control repainting its box) does not count as showing the change.
     bool TakeChanges() { return changed_.exchange(false); }
-    // Draws the picture at the top-left corner. The picture only ever holds whole frames: this waits
-    // while a finished frame is painted into it, not while a frame is being drawn.
-    void DrawOnto(QPainter& painter);
+    // Draws the picture at the top-left corner, and returns when the newest input it shows arrived (the
+    // clock's epoch when none did). The picture only ever holds whole frames: this waits while a
+    // finished frame is painted into it, not while a frame is being drawn.
+    InputClock::time_point DrawOnto(QPainter& painter);
     // A copy of the picture as it is now.
     QImage Picture() const;
     QSize WindowSize() const;
@@ -112,6 +116,7 @@ class CanvasImage final : public TouchCanvas {
 
     std::function<void(int, int)> resized_;
     const QSize largestWindow_;
+    std::function<void()> painted_;
 
     // Held by the drawing thread from a frame's first call to its end, and by a call outside any
     // frame: frames are built one at a time. Recursive: a frame's calls lock it again. Taken before
@@ -120,6 +125,7 @@ class CanvasImage final : public TouchCanvas {
     int frameDepth_ = 0;
     std::vector<Call> frame_;
     std::vector<Call> lastFrame_;
+    InputClock::time_point frameInput_{};
 
     // Held while the picture is painted or read. A frame is painted only once it is whole, so the
     // window's paint waits for the painting of a frame, never for a cycle that is still building one.
@@ -127,6 +133,7 @@ class CanvasImage final : public TouchCanvas {
     // the picture's size.
     mutable std::recursive_mutex pictureMutex_;
     QImage image_;
+    InputClock::time_point pictureInput_{};
     std::unique_ptr<QPainter> painter_;
     std::function<QImage(QSize)> background_;
     QImage backgroundForSize_;

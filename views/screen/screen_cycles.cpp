@@ -120,12 +120,14 @@ ScreenCycles::ScreenCycles(ScreenCycleSources sources)
 
 void ScreenCycles::UpdateFromReply(std::string_view replyText) {
     keyCycle_ = false;
+    touching_ = false;
     replyText = replyText.substr(0, replyText.find('\0'));
     if (replyText.empty()) return;
     const std::string_view payload = PayloadAt(replyText, replyText.front() == '$' ? 3 : 2);
     const PanelPoint p0 = ParseHexPoint(PayloadAt(payload, 0));
     const PanelPoint p1 = ParseHexPoint(PayloadAt(payload, 8));
     const int present = (Absent(p0) ? 0 : 1) + (Absent(p1) ? 0 : 1);
+    touching_ = present != 0;
 
     // In bridge mode this view is the one that counts the points in the shared report. Writing the
     // same count again would still count as a change of the shared state, and other views repaint
@@ -243,7 +245,9 @@ void ScreenCycles::UpdateFromReply(std::string_view replyText) {
 void ScreenCycles::UpdateFromFrames() {
     keyCycle_ = false;
     const bool drawsHistory = choices_.Draws();
-    const bool historyEmptied = sources_.state.Read([this, drawsHistory](const AcquisitionData& data) {
+    InputClock::time_point arrived{};
+    const bool historyEmptied = sources_.state.Read([&](const AcquisitionData& data) {
+        arrived = data.newestInput;
         frames_.current = data.currentTouch;
         frames_.historyCount = data.historyCount;
         frames_.historyWriteIndex = data.historyWriteIndex;
@@ -254,7 +258,9 @@ void ScreenCycles::UpdateFromFrames() {
         if (drawsHistory) frames_.history = data.touchHistory;
         return false;
     });
+    sources_.canvas.FrameInput(arrived);
     const int count = frames_.current.numPoints;
+    touching_ = count != 0;
     const ScreenFunction function = choices_.function;
 
     if (count == 0) {

@@ -79,6 +79,8 @@ class ScreenCycles {
     // The last cycle looked up a key (Button, a finger down): the key stays lit for 300 ms and the
     // next cycle waits for the key panel's pace.
     bool KeyCycle() const { return keyCycle_; }
+    // The last cycle saw a finger down.
+    bool Touching() const { return touching_; }
 
   private:
     // A touching binary-mode cycle: the panel range goes into the X and Y fields and sizes the canvas.
@@ -91,6 +93,7 @@ class ScreenCycles {
     HistoryRecord record_;
     bool touchSeen_ = false;
     bool keyCycle_ = false;
+    bool touching_ = false;
     TouchFrames frames_;
 };
 

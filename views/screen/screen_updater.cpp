@@ -6,12 +6,21 @@
 
 namespace nimbra {
 
+namespace {
+
+// News wakes a sleeping thread at once; the bound only matters to a sleep that nothing woke.
+constexpr std::chrono::minutes kLongestSleep{1};
+
+}  // namespace
+
 ScreenUpdater::ScreenUpdater(ScreenCycleSources sources, const ReplyAssembler& replies,
-                             const std::atomic<int>& protocolMode, CycleClock* clock)
+                             const std::atomic<int>& protocolMode, CycleClock* clock,
+                             std::function<void()> news)
     : sources_(sources),
       replies_(replies),
       protocolMode_(protocolMode),
       cycles_(std::move(sources)),
+      news_(std::move(news)),
       clock_(clock != nullptr ? *clock : ownClock_) {}
 
 ScreenUpdater::~ScreenUpdater() {
@@ -33,6 +42,12 @@ void ScreenUpdater::Stop() {
         running_ = false;
     }
     wake_.notify_all();
+    sources_.state.WakeReaders();
+}
+
+void ScreenUpdater::Announce() {
+    sources_.state.WakeReaders();
+    if (news_) news_();
 }
 
 bool ScreenUpdater::TakeFields(ScreenFields& fields) {
@@ -52,30 +67,53 @@ void ScreenUpdater::Run(bool readReplies) {
     }
     const std::function<bool()> stopped = [this] { return !running_; };
     while (running_) {
-        const std::chrono::milliseconds pause = Cycle(readReplies);
+        const std::uint64_t seenVersion = sources_.state.Version();
+        const CycleOutcome outcome = Cycle(readReplies);
+        std::chrono::milliseconds pause = outcome.pause;
+        if (outcome.settled) {
+            const auto cycleEnd = std::chrono::steady_clock::now();
+            SleepUntilNews(seenVersion);
+            // However soon news comes, cycles keep at least the pause between them.
+            pause = std::chrono::duration_cast<std::chrono::milliseconds>(cycleEnd + outcome.pause -
+                                                                          std::chrono::steady_clock::now());
+            if (pause <= std::chrono::milliseconds::zero()) continue;
+        }
         // Waiting holds none of the cycles' state: the window's changes and paints go on meanwhile.
         std::unique_lock lock(wakeMutex_);
         clock_.Wait(wake_, lock, pause, stopped);
     }
 }
 
-std::chrono::milliseconds ScreenUpdater::Cycle(bool readReplies) {
+void ScreenUpdater::SleepUntilNews(std::uint64_t seenVersion) {
+    ++sleeps_;
+    const auto news = [this] { return !running_ || cycleRequested_; };
+    while (sources_.state.WaitForChangeOr(seenVersion, kLongestSleep, news) == seenVersion && !news()) {
+    }
+}
+
+ScreenUpdater::CycleOutcome ScreenUpdater::Cycle(bool readReplies) {
     bool keyCycle = false;
-    if (readReplies) {
-        // Read before taking the cycles' lock: the reply has a lock of its own.
-        const std::string reply = replies_.ReplyText();
+    bool touching = false;
+    bool fieldsChanged = false;
+    {
+        // Bridge mode reads the reply before taking the cycles' lock: the reply has a lock of its own.
+        const std::string reply = readReplies ? replies_.ReplyText() : std::string();
         std::lock_guard lock(mutex_);
+        cycleRequested_ = false;
         FrameGuard frame(sources_.canvas);
-        cycles_.UpdateFromReply(reply);
+        if (readReplies)
+            cycles_.UpdateFromReply(reply);
+        else
+            cycles_.UpdateFromFrames();
         keyCycle = cycles_.KeyCycle();
-    } else {
-        std::lock_guard lock(mutex_);
-        FrameGuard frame(sources_.canvas);
-        cycles_.UpdateFromFrames();
-        keyCycle = cycles_.KeyCycle();
+        touching = cycles_.Touching();
+        fieldsChanged = cycles_.Fields() != takenFields_;
     }
     ++cycleCount_;
-    return keyCycle ? kKeyCyclePause : kCyclePause;
+    // A touching cycle may move the zoom bar as well as the fields.
+    if ((touching || fieldsChanged) && news_) news_();
+    // The bridge board's replies are not announced by the state: those cycles keep their pace.
+    return {.pause = keyCycle ? kKeyCyclePause : kCyclePause, .settled = !readReplies && !touching};
 }
 
 }  // namespace nimbra

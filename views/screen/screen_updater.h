@@ -30,6 +30,11 @@ class CycleClock {
 // Change(). The drawing happens on the updater's thread through the TouchCanvas, each cycle and each
 // change between the canvas's BeginFrame() and EndFrame(). The window takes the field texts with
 // TakeFields() on its own thread.
+//
+// While a finger is down every cycle counts (each makes a History record), so they keep their pace.
+// Reading decoded frames with no finger down, a cycle after one that saw the same state and no change
+// of the window's does nothing new: the thread sleeps until the state changes, a change is made or it
+// stops, and never cycles sooner than a pause after its last cycle.
 // Lock order: the updater's lock is held while the cycles call the canvas, the history sink and the
 // screen functions, so none of those may call Change() or TakeFields(), nor wait for a thread that does.
 class ScreenUpdater {
@@ -40,8 +45,11 @@ class ScreenUpdater {
 
     // protocolMode: 0 reads decoded frames; 1 and 2 (the I2C protocols) read the bridge board's replies.
     // The pauses pass on `clock` when one is given (it must outlive the updater).
+    // `news` is called, on any thread and without the updater's lock, after a cycle or a change that may
+    // have brought the window something to show (fields to take, the zoom bar).
     ScreenUpdater(ScreenCycleSources sources, const ReplyAssembler& replies,
-                  const std::atomic<int>& protocolMode, CycleClock* clock = nullptr);
+                  const std::atomic<int>& protocolMode, CycleClock* clock = nullptr,
+                  std::function<void()> news = {});
     ~ScreenUpdater();
     ScreenUpdater(const ScreenUpdater&) = delete;
     ScreenUpdater& operator=(const ScreenUpdater&) = delete;
@@ -55,12 +63,22 @@ class ScreenUpdater {
     void Stop();
     bool Running() const { return running_.load(); }
 
-    // Runs `change` on the cycles' state between two cycles, on the caller's thread.
+    // Runs `change` on the cycles' state between two cycles, on the caller's thread. A sleeping thread
+    // wakes for a cycle after it.
     template <typename Action>
     auto Change(Action&& change) {
+        const Announcement announce(*this);
         std::lock_guard lock(mutex_);
+        cycleRequested_ = true;
         FrameGuard frame(sources_.canvas);
         return change(cycles_);
+    }
+    // Runs `look` on the cycles' state between two cycles, for what it reads only: it draws nothing and
+    // wakes nothing.
+    template <typename Look>
+    auto Read(Look&& look) {
+        std::lock_guard lock(mutex_);
+        return look(static_cast<const ScreenCycles&>(cycles_));
     }
 
     // Copies the field texts when they changed since the last take; false when they did not.
@@ -68,8 +86,28 @@ class ScreenUpdater {
 
     // Cycles completed since the updater was made.
     std::uint64_t Cycles() const { return cycleCount_.load(); }
+    // Times the thread went to sleep until there was something new to cycle for.
+    std::uint64_t Sleeps() const { return sleeps_.load(); }
 
   private:
+    // Tells the thread and the window, once the lock is released, that a change was made.
+    class Announcement {
+      public:
+        explicit Announcement(ScreenUpdater& updater) : updater_(updater) {}
+        ~Announcement() { updater_.Announce(); }
+        Announcement(const Announcement&) = delete;
+        Announcement& operator=(const Announcement&) = delete;
+
+      private:
+        ScreenUpdater& updater_;
+    };
+    // What a cycle left for the thread to decide on.
+    struct CycleOutcome {
+        std::chrono::milliseconds pause;
+        // The next cycle over the same state would do nothing new.
+        bool settled;
+    };
+
     // Brackets the drawing of one cycle or change, so that a canvas can show only whole frames.
     class FrameGuard {
       public:
@@ -83,8 +121,10 @@ class ScreenUpdater {
     };
 
     void Run(bool readReplies);
-    // Returns the pause before the next cycle.
-    std::chrono::milliseconds Cycle(bool readReplies);
+    CycleOutcome Cycle(bool readReplies);
+    void Announce();
+    // Sleeps until the state's version differs from `seenVersion`, a change is made or the updater stops.
+    void SleepUntilNews(std::uint64_t seenVersion);
 
     ScreenCycleSources sources_;
     const ReplyAssembler& replies_;
@@ -92,8 +132,12 @@ class ScreenUpdater {
     std::mutex mutex_;  // the cycles' state and the last taken fields
     ScreenCycles cycles_;
     ScreenFields takenFields_;
+    std::function<void()> news_;
+    // Set by a change, for the sleeping thread to see without the lock; cleared by the next cycle.
+    std::atomic<bool> cycleRequested_{false};
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> cycleCount_{0};
+    std::atomic<std::uint64_t> sleeps_{0};
     CycleClock ownClock_;
     CycleClock& clock_;
     std::mutex wakeMutex_;

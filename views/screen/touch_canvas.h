@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "link/acquisition_state.h"
 #include "palette/rgb.h"
 
 namespace nimbra {
@@ -49,6 +50,8 @@ class TouchCanvas {
     // canvas may show only whole frames: a cycle that clears and redraws never shows half drawn.
     virtual void BeginFrame() {}
     virtual void EndFrame() {}
+    // Within a frame: what the frame draws comes from input that arrived then.
+    virtual void FrameInput(InputClock::time_point /*arrived*/) {}
 };
 
 }  // namespace nimbra

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "tests/link/recording_output.h"
@@ -545,6 +546,128 @@ TEST_F(ArrayAnalysisTest, GeometryTheArraysCannotHoldKeepsTheGrid) {
     EXPECT_EQ(analysis.Grid().ColumnCount(), 61);
     EXPECT_EQ(analysis.Grid().RowCount(), 51);
     EXPECT_EQ(DataCell(49, 59).text, "77");
+}
+
+void ExpectSameResult(const ArrayAnalysis& before, const ArrayAnalysis& after) {
+    const GridModel& a = before.Grid();
+    const GridModel& b = after.Grid();
+    ASSERT_EQ(a.RowCount(), b.RowCount());
+    ASSERT_EQ(a.ColumnCount(), b.ColumnCount());
+    for (int row = 0; row < a.RowCount(); ++row) {
+        EXPECT_EQ(a.RowHeight(row), b.RowHeight(row));
+        for (int column = 0; column < a.ColumnCount(); ++column) {
+            SCOPED_TRACE(::testing::Message() << "cell " << row << ", " << column);
+            EXPECT_EQ(a.Cell(row, column).text, b.Cell(row, column).text);
+            EXPECT_EQ(a.Cell(row, column).background, b.Cell(row, column).background);
+            EXPECT_EQ(a.Cell(row, column).textColour, b.Cell(row, column).textColour);
+        }
+    }
+    for (int column = 0; column < a.ColumnCount(); ++column)
+        EXPECT_EQ(a.ColumnWidth(column), b.ColumnWidth(column));
+    EXPECT_EQ(before.Figures(), after.Figures());
+    EXPECT_TRUE(std::ranges::equal(before.Display(), after.Display()));
+    EXPECT_TRUE(std::ranges::equal(before.Values(), after.Values()));
+    EXPECT_EQ(before.Columns(), after.Columns());
+    EXPECT_EQ(before.Rows(), after.Rows());
+    EXPECT_EQ(before.FrameMax(), after.FrameMax());
+    EXPECT_EQ(before.RunMax(), after.RunMax());
+    EXPECT_EQ(before.JitterAverage(), after.JitterAverage());
+    ArraySnapshot beforeSnapshot;
+    ArraySnapshot afterSnapshot;
+    before.CopyTo(beforeSnapshot);
+    after.CopyTo(afterSnapshot);
+    EXPECT_EQ(beforeSnapshot.plotLeft, afterSnapshot.plotLeft);
+    EXPECT_EQ(beforeSnapshot.plotTop, afterSnapshot.plotTop);
+    EXPECT_EQ(beforeSnapshot.plotWidth, afterSnapshot.plotWidth);
+    EXPECT_EQ(beforeSnapshot.plotHeight, afterSnapshot.plotHeight);
+}
+
+// The refresher sleeps once a cycle did not lay the grid out anew, until the input or the options
+// change: another cycle over the same frame must leave everything as it was, in every mode.
+struct SettlingCase {
+    const char* name;
+    enum class Mode { Plain, Peak, Jitter } mode;
+    ArrayGeometry geometry;
+    bool laysOut;
+};
+
+const SettlingCase kSettlingCases[] = {
+    {"plain, same geometry", SettlingCase::Mode::Plain, {}, false},
+    {"peak, same geometry", SettlingCase::Mode::Peak, {}, false},
+    {"jitter, same geometry", SettlingCase::Mode::Jitter, {}, false},
+    {"plain, device window in a corner",
+     SettlingCase::Mode::Plain,
+     {.arraySampleWidth = 2,
+      .arrayColumns = 21,
+      .arrayRows = 13,
+      .arrayColumnOffset = 3,
+      .arrayRowOffset = 2,
+      .arrayWindowColumns = 4,
+      .arrayWindowRows = 5},
+     false},
+    {"plain, new geometry",
+     SettlingCase::Mode::Plain,
+     {.arraySampleWidth = 2,
+      .arrayColumns = 16,
+      .arrayRows = 10,
+      .arrayWindowColumns = 16,
+      .arrayWindowRows = 10},
+     true},
+    {"jitter, new geometry",
+     SettlingCase::Mode::Jitter,
+     {.arraySampleWidth = 1,
+      .arrayColumns = 5,
+      .arrayRows = 4,
+      .arrayWindowColumns = 2,
+      .arrayWindowRows = 2},
+     true},
+    {"peak, a geometry no grid can have",
+     SettlingCase::Mode::Peak,
+     {.arraySampleWidth = 2,
+      .arrayColumns = 100,
+      .arrayRows = 31,
+      .arrayWindowColumns = 9,
+      .arrayWindowRows = 9},
+     false},
+};
+
+TEST_F(ArrayAnalysisTest, ACycleOverTheFrameASettledCycleReadChangesNothing) {
+    for (const SettlingCase& c : kSettlingCases) {
+        SCOPED_TRACE(c.name);
+        AcquisitionState frames;
+        ArrayAnalysis cycled{ArrayAnalysis::Opening{}};
+        const CellOptions choices{
+            .displayChannels = true,
+            .rules = {{{.kind = ColourRule::Kind::Big, .threshold = 300, .colour = kRuleGreen},
+                       {.kind = ColourRule::Kind::Small, .threshold = 50, .colour = kRuleBlue},
+                       {}}}};
+        if (c.mode == SettlingCase::Mode::Peak) cycled.SetPeakMode(true, frames);
+        if (c.mode == SettlingCase::Mode::Jitter) cycled.SetJitterMode(true, frames);
+        const auto cycle = [&] {
+            cycled.ReadRawFrame(frames);
+            cycled.UpdateGrid(choices);
+        };
+        // An earlier frame leaves PEAK's and JITTER's figures something to keep.
+        frames.Modify([](AcquisitionData& data) {
+            for (int i = 0; i < kRawArrayCells; ++i)
+                data.rawArray[static_cast<std::size_t>(i)] = (i * 37) % 500;
+        });
+        cycle();
+        frames.Modify([&c](AcquisitionData& data) {
+            data.geometry = c.geometry;
+            for (int i = 0; i < kRawArrayCells; ++i)
+                data.rawArray[static_cast<std::size_t>(i)] = (i * 53) % 400;
+            data.currentTouch.numPoints = 1;
+            data.currentTouch.points[0] = {5, 6, 7};
+        });
+        cycle();
+        EXPECT_EQ(cycled.LaidOutByLastRead(), c.laysOut);
+        if (cycled.LaidOutByLastRead()) cycle();
+        ASSERT_FALSE(cycled.LaidOutByLastRead());
+        const ArrayAnalysis settled = cycled;
+        cycle();
+        ExpectSameResult(settled, cycled);
+    }
 }
 
 TEST_F(ArrayAnalysisTest, ArithmeticWrapsAt32Bits) {

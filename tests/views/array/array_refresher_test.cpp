@@ -125,23 +125,25 @@ TEST_F(RefresherFixture, StartRightAfterStopNeverLeavesTwoThreads) {
     }
 }
 
-// A cycle over the same input computes the same picture: the window repaints only for new input.
-TEST_F(RefresherFixture, OnlyNewInputAsksForARepaint) {
+// A cycle over the same input computes the same picture: the thread sleeps until new input, and the
+// window repaints only for it.
+TEST_F(RefresherFixture, OnlyNewInputIsCycledForAndAsksForARepaint) {
     ArrayRefresher refresher(Sources(), {});
     refresher.Start();
-    ASSERT_TRUE(WaitUntil([&] { return refresher.Cycles() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return refresher.Sleeps() >= 1; }));
+    const std::uint64_t cycles = refresher.Cycles();
     ArraySnapshot snapshot;
     refresher.TakeSnapshot(snapshot);
-    const std::uint64_t cycles = refresher.Cycles();
-    ASSERT_TRUE(WaitUntil([&] { return refresher.Cycles() > cycles + 3; }));
     EXPECT_FALSE(refresher.TakeSnapshot(snapshot));
 
     state.Modify([](AcquisitionData& data) { data.rawArray[0] = 42; });
     ASSERT_TRUE(WaitUntil([&] { return refresher.TakeSnapshot(snapshot) && snapshot.display[0] == 42; }));
+    ASSERT_TRUE(WaitUntil([&] { return refresher.Sleeps() >= 2; }));
+    EXPECT_EQ(refresher.Cycles(), cycles + 1) << "one cycle for the one new frame";
 }
 
 // A new geometry's text shows for one cycle; the next cycle's point text replaces it although the
-// frame is the same.
+// frame is the same, before the thread sleeps.
 TEST_F(RefresherFixture, TheGeometryTextGivesWayToThePointsOnTheNextCycle) {
     state.Modify([](AcquisitionData& data) {
         data.geometry = {.arraySampleWidth = 2,
@@ -152,12 +154,62 @@ TEST_F(RefresherFixture, TheGeometryTextGivesWayToThePointsOnTheNextCycle) {
     });
     ArrayRefresher refresher(Sources(), {});
     refresher.Start();
+    ASSERT_TRUE(WaitUntil([&] { return refresher.Sleeps() >= 1; }));
     ArraySnapshot snapshot;
-    ASSERT_TRUE(WaitUntil([&] { return refresher.TakeSnapshot(snapshot) && snapshot.columns == 3; }));
-    const std::uint64_t cycles = refresher.Cycles();
-    ASSERT_TRUE(WaitUntil([&] { return refresher.Cycles() > cycles + 2; }));
-    refresher.TakeSnapshot(snapshot);
+    ASSERT_TRUE(refresher.TakeSnapshot(snapshot));
+    EXPECT_EQ(snapshot.columns, 3);
     EXPECT_EQ(snapshot.figures.infoText, "");
+    EXPECT_EQ(refresher.Cycles(), 2u);
+}
+
+// The user's choices reach a refresher that sleeps for want of new input.
+TEST_F(RefresherFixture, OptionsAndChangesWakeASleepingRefresher) {
+    state.Modify([](AcquisitionData& data) { data.rawArray[0] = 5; });
+    ArrayRefresher refresher(Sources(), {});
+    refresher.Start();
+    ASSERT_TRUE(WaitUntil([&] { return refresher.Sleeps() >= 1; }));
+    ArraySnapshot snapshot;
+    refresher.TakeSnapshot(snapshot);
+    refresher.SetCellOptions({.displayChannels = true});
+    ASSERT_TRUE(
+        WaitUntil([&] { return refresher.TakeSnapshot(snapshot) && snapshot.grid.Cell(1, 1).text == "5"; }));
+
+    ASSERT_TRUE(WaitUntil([&] { return refresher.Sleeps() >= 2; }));
+    refresher.Change([](ArrayAnalysis& analysis) { analysis.SetOffset(10); });
+    ASSERT_TRUE(
+        WaitUntil([&] { return refresher.TakeSnapshot(snapshot) && snapshot.grid.Cell(1, 1).text == "15"; }));
+}
+
+// The window hears of every result it has not taken, from the cycles and from its own changes alike.
+TEST_F(RefresherFixture, NewsComesWithEverythingThereIsToTake) {
+    std::atomic<int> news{0};
+    ArrayRefresher refresher(Sources(), {}, [&news] { ++news; });
+    ArraySnapshot snapshot;
+    refresher.TakeSnapshot(snapshot);
+    refresher.Change([](ArrayAnalysis& analysis) { analysis.SetOffset(1); });
+    EXPECT_EQ(news.load(), 1);
+    EXPECT_TRUE(refresher.TakeSnapshot(snapshot));
+
+    refresher.Start();
+    ASSERT_TRUE(WaitUntil([&] { return news.load() >= 2; }));
+    EXPECT_TRUE(refresher.TakeSnapshot(snapshot));
+    ASSERT_TRUE(WaitUntil([&] { return refresher.Sleeps() >= 1; }));
+    const int heard = news.load();
+    state.Modify([](AcquisitionData& data) { data.rawArray[0] = 42; });
+    ASSERT_TRUE(WaitUntil([&] { return news.load() > heard; }));
+    EXPECT_TRUE(refresher.TakeSnapshot(snapshot));
+    EXPECT_EQ(snapshot.display[0], 43);
+}
+
+// Stopping wakes a sleeping refresher: a STOP and a START straight after it find the thread gone.
+TEST_F(RefresherFixture, StopEndsTheSleep) {
+    ArrayRefresher refresher(Sources(), {});
+    for (int round = 0; round < 5; ++round) {
+        const std::uint64_t sleeps = refresher.Sleeps();
+        refresher.Start();
+        ASSERT_TRUE(WaitUntil([&] { return refresher.Sleeps() > sleeps; }));
+        refresher.Stop();
+    }
 }
 
 TEST_F(RefresherFixture, ChangesBetweenCyclesReachTheNextSnapshot) {

@@ -10,8 +10,11 @@
 #include <memory>
 
 #include "link/byte_queue.h"
+#include "link/frame_decoder.h"
+#include "link/record_encoder.h"
 #include "palette/cell_colours.h"
 #include "settings/settings_location.h"
+#include "tests/link/recording_output.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/simulated_main_window.h"
 #include "tests/support/temp_folder.h"
@@ -84,6 +87,51 @@ class ArrayViewTest : public QObject {
     void cleanup() {
         view_.reset();
         bench_.reset();
+    }
+
+    // A frame's arrival stamp travels with what the refresher computed from it to the window's paint:
+    // the latency recorded is the clock's reading at the flush less the stamp, once per new frame.
+    void theLatencyOfAPaintIsItsFlushLessItsFramesArrival() {
+        InputClock::time_point now{};
+        PaintLatency latency([&now] { return now; });
+        ViewServices services = bench_->Services();
+        view_ = std::make_unique<C2Array>(bench_->owner,
+                                          ViewServices{.state = services.state,
+                                                       .replies = services.replies,
+                                                       .protocolMode = services.protocolMode,
+                                                       .declaredLength = services.declaredLength,
+                                                       .settings = services.settings,
+                                                       .sendTwice = services.sendTwice,
+                                                       .clearBox = services.clearBox,
+                                                       .latency = latency,
+                                                       .ownedWindowsLatency = services.ownedWindowsLatency});
+        view_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+        testing::RecordingOutput output;
+        FrameDecoder decoder(bench_->state, output);
+        const auto decode = [&](int value, InputClock::time_point arrived) {
+            RecordEncoder records;
+            records.Geometry(2, 3, 2);
+            const std::vector<std::int32_t> samples(6, value);
+            records.RawArrayBlock(samples, 2);
+            decoder.DecodePayload(records.Payload(), arrived);
+        };
+        const InputClock::time_point arrived{std::chrono::seconds(1000)};
+        now = arrived + std::chrono::microseconds(7250);
+        decode(300, arrived);
+        view_->StartStop();
+        WaitForShownValue(5, 300);
+        QTRY_COMPARE_WITH_TIMEOUT(latency.SinceStart().Count(), std::uint64_t{1}, 10000);
+        QCOMPARE(latency.SinceStart().Max(), std::chrono::microseconds(7250));
+
+        // Repaints that show nothing newer (an option) record nothing; the next frame records its own.
+        Click("channelsBox");
+        QTRY_COMPARE_WITH_TIMEOUT(view_->Grid().Model().Cell(1, 1).text, std::string("300"), 10000);
+        now = arrived + std::chrono::milliseconds(40);
+        decode(301, arrived + std::chrono::milliseconds(30));
+        WaitForShownValue(5, 301);
+        QTRY_COMPARE_WITH_TIMEOUT(latency.SinceStart().Count(), std::uint64_t{2}, 10000);
+        QCOMPARE(latency.SinceStart().Max(), std::chrono::microseconds(10000));
     }
 
     void opensWithTheSavedChoicesAndTheDefaults() {

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "tests/support/wait_until.h"
@@ -279,6 +280,58 @@ class CanvasImageTest : public QObject {
         frame(300);
         QCOMPARE(canvas.FramesPainted(), 3u);
         QCOMPARE(Shown(canvas).pixelColor(300, 200), QColor(229, 85, 43));
+    }
+
+    // The picture keeps when the input it shows arrived: a painted frame's, not that of a frame left out
+    // as a repeat, nor changed by a frame of the window's own without input.
+    void thePictureKeepsWhenItsInputArrived() {
+        CanvasImage canvas({});
+        const auto frame = [&canvas](int x, std::optional<int> arrivedMs) {
+            canvas.BeginFrame();
+            if (arrivedMs) canvas.FrameInput(InputClock::time_point(std::chrono::milliseconds(*arrivedMs)));
+            canvas.Resize(400, 320);
+            canvas.Line(x, 200, x, 200, 10, {229, 85, 43});
+            canvas.EndFrame();
+        };
+        const auto shownInput = [&canvas] {
+            QImage target(canvas.WindowSize(), QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&target);
+            return canvas.DrawOnto(painter);
+        };
+        QCOMPARE(shownInput(), InputClock::time_point{});
+        frame(200, 10);
+        QCOMPARE(shownInput(), InputClock::time_point(std::chrono::milliseconds(10)));
+        frame(200, 20);
+        QCOMPARE(shownInput(), InputClock::time_point(std::chrono::milliseconds(10)));
+        frame(300, std::nullopt);
+        QCOMPARE(shownInput(), InputClock::time_point(std::chrono::milliseconds(10)));
+        frame(200, 30);
+        QCOMPARE(shownInput(), InputClock::time_point(std::chrono::milliseconds(30)));
+    }
+
+    // The window is told of every change of the picture, and only of those: a repeated frame, an
+    // empty one or an inner frame's end tell nothing.
+    void theWindowHearsOfEveryPaintedChange() {
+        int heard = 0;
+        CanvasImage canvas({}, {}, CanvasImage::LargestWindowFor(QSize()), [&heard] { ++heard; });
+        const auto frame = [&canvas](int x) {
+            canvas.BeginFrame();
+            canvas.Resize(400, 320);
+            canvas.BeginFrame();
+            canvas.Line(x, 200, x, 200, 10, {229, 85, 43});
+            canvas.EndFrame();
+            canvas.EndFrame();
+        };
+        frame(200);
+        QCOMPARE(heard, 1);
+        frame(200);
+        canvas.BeginFrame();
+        canvas.EndFrame();
+        QCOMPARE(heard, 1);
+        frame(300);
+        QCOMPARE(heard, 2);
+        canvas.FillBackground(127, 140, 527, 460);
+        QCOMPARE(heard, 3);
     }
 
     // A pen that covers the whole picture is painted as a fill of the picture, and what it covers is

@@ -159,6 +159,69 @@ TEST_F(UpdaterFixture, FieldsAreTakenWhenTheyChange) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Resize 640 320"), 1);
 }
 
+void HoldFinger(AcquisitionState& state, std::int8_t points) {
+    state.Modify([points](AcquisitionData& data) {
+        data.screenSizeX = 800;
+        data.screenSizeY = 480;
+        data.currentTouch.numPoints = points;
+        data.currentTouch.points[0] = {250, 130, 0};
+    });
+}
+
+// With no finger down and nothing new, a cycle would repeat the last one: the binary-mode updater
+// sleeps. A finger down keeps it cycling although no new frame comes: every touching cycle makes a
+// History record.
+TEST_F(UpdaterFixture, SleepsWithoutAFingerAndRecordsEveryCycleWithOne) {
+    ScreenUpdater updater(Sources(), replies, protocolMode);
+    updater.Change([](ScreenCycles& cycles) { cycles.Choices().historyOn = true; });
+    updater.Start();
+    ASSERT_TRUE(WaitUntil([&] { return updater.Sleeps() >= 1; }));
+    EXPECT_TRUE(history.Records().empty());
+
+    HoldFinger(state, 1);
+    ASSERT_TRUE(WaitUntil([&] { return history.Records().size() >= 5; })) << "one frame, a record per cycle";
+    const std::uint64_t sleeps = updater.Sleeps();
+    HoldFinger(state, 0);
+    ASSERT_TRUE(WaitUntil([&] { return updater.Sleeps() > sleeps; }));
+    updater.Stop();
+}
+
+// A change of the window's can change what a cycle without a finger does (the function, the picture
+// viewer's zoom): a sleeping updater wakes for a cycle after it, and the window hears of it.
+TEST_F(UpdaterFixture, AChangeWakesASleepingUpdaterAndIsNews) {
+    std::atomic<int> news{0};
+    ScreenUpdater updater(Sources(), replies, protocolMode, nullptr, [&news] { ++news; });
+    updater.Start();
+    ASSERT_TRUE(WaitUntil([&] { return updater.Sleeps() >= 1; }));
+    const std::uint64_t cycles = updater.Cycles();
+    const int heard = news.load();
+    updater.Change([](ScreenCycles& cycles) { cycles.Choices().function = ScreenFunction::Button; });
+    EXPECT_EQ(news.load(), heard + 1);
+    ASSERT_TRUE(WaitUntil([&] { return updater.Cycles() > cycles; }));
+
+    HoldFinger(state, 1);
+    ASSERT_TRUE(WaitUntil([&] { return news.load() > heard + 1; })) << "a touching cycle is news";
+    ScreenFields fields;
+    EXPECT_TRUE(updater.TakeFields(fields));
+    EXPECT_EQ(fields.touchCount, "1");
+}
+
+TEST_F(UpdaterFixture, StopEndsTheSleep) {
+    for (int round = 0; round < 5; ++round) {
+        auto updater = std::make_unique<ScreenUpdater>(Sources(), replies, protocolMode);
+        updater->Start();
+        ASSERT_TRUE(WaitUntil([&] { return updater->Sleeps() >= 1; }));
+        std::atomic<bool> ended{false};
+        std::thread stopper([&] {
+            updater->Stop();
+            updater.reset();
+            ended = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return ended.load(); }));
+        stopper.join();
+    }
+}
+
 // A clock that moves on at once by each pause asked for; the records' TIME is its reading in ms.
 class SteppingClock final : public CycleClock {
   public:
