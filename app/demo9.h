@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,6 +129,8 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     // PAUSE and RESTART, from the main window or the player: one state for both.
     void OnPause();
     void SetPaused(bool paused);
+    // Presses PAUSE after the delay, if the run is still on and not paused by then.
+    void PauseAfter(std::chrono::seconds delay);
     // After the end, a seek or a play starts the recording again from the frame asked for.
     bool PlaybackOver() const;
     void PlayAgainFrom(std::size_t frame);
@@ -177,11 +180,16 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     // Writes kept frames off the user-interface thread; joined before the window goes.
     std::thread saveThread_;
     std::array<LiveViewFactory, kViewKinds> viewFactories_;
+    // Each view's latency and its own windows', declared before the views that record into them.
+    std::array<PaintLatency, kViewKinds> latencies_;
+    std::array<PaintLatency, kViewKinds> ownedWindowsLatencies_;
     std::array<std::unique_ptr<LiveView>, kViewKinds> views_;
     // A port named on the command line stays in the port list for the whole run, and stays picked
     // through the list's refills until the user picks an entry.
     QString commandLinePort_;
     bool commandLinePortPicked_ = false;
+    // The command line's --pause-after, until the run it pauses has begun.
+    std::optional<int> pauseAfterRunBegins_;
     QPointer<QMessageBox> errorBox_;
     QImage panel_;
     bool consoleOpen_ = false;

@@ -63,7 +63,9 @@ ViewServices Demo_9::ServicesFor(ViewKind kind) {
             .sendTwice = [this](const std::string& text) { SendTwice(text); },
             // setChecked runs no click handler, so the view is not started or stopped again; a later
             // click on the box shows and starts it as usual.
-            .clearBox = [box] { QMetaObject::invokeMethod(box, [box] { box->setChecked(false); }); }};
+            .clearBox = [box] { QMetaObject::invokeMethod(box, [box] { box->setChecked(false); }); },
+            .latency = latencies_[static_cast<int>(kind)],
+            .ownedWindowsLatency = ownedWindowsLatencies_[static_cast<int>(kind)]};
 }
 
 void Demo_9::FreeViews() {

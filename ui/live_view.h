@@ -13,6 +13,7 @@
 #include "link/reply_assembler.h"
 #include "link/shared_declared_length.h"
 #include "settings/settings_file.h"
+#include "ui/paint_latency.h"
 
 namespace nimbra {
 
@@ -32,6 +33,9 @@ class LiveView {
     // line, empty for none, and their repaints so far, as one total.
     virtual std::string_view OwnedWindowsName() const { return {}; }
     virtual std::uint64_t OwnedWindowsPaintCount() const { return 0; }
+    // Opens the view's own window of that number, counting from 0 (the channel view: the channel's graph
+    // window), unless it is open; what a click on its button does.
+    virtual void OpenOwnedWindow(int number) { static_cast<void>(number); }
     // The player moved to another frame of a recording and replaced the shared state with what playing
     // to it would have left; `extremes` are the cells' lowest and highest values up to that frame, for
     // figures a view accumulates over frames. Called on the GUI thread.
@@ -39,7 +43,8 @@ class LiveView {
 };
 
 // What a view reads, keeps and sends, and its way back to the main window. The main window outlives
-// its views, so all of it stays valid for the view's whole life; any thread may use it.
+// its views, so all of it stays valid for the view's whole life; any thread may use it
+// unless said otherwise.
 struct ViewServices {
     AcquisitionState& state;
     // ReplyText(): the bridge board's latest reply, which the views show in the I2C modes.
@@ -54,6 +59,11 @@ struct ViewServices {
     // Unchecks the view's box in the main window without running the box's handler: for a view that
     // has stopped and hidden itself (its own X button or a system close).
     std::function<void()> clearBox;
+    // Where the view's window and its own windows (the channel view's graph windows) record how old the
+    // input they show is when painted; kept by the main window across the view's closing and opening.
+    // GUI thread only.
+    PaintLatency& latency;
+    PaintLatency& ownedWindowsLatency;
 };
 
 using LiveViewFactory = std::function<std::unique_ptr<LiveView>(QWidget& owner, ViewServices services)>;

@@ -41,6 +41,8 @@ struct ViewBench {
     SharedDeclaredLength declaredLength;
     std::vector<std::string> sent;
     int boxClears = 0;
+    PaintLatency latency;
+    PaintLatency ownedWindowsLatency;
     QWidget owner;
 
     ViewBench() { state.SetInitialValues(); }
@@ -52,7 +54,9 @@ struct ViewBench {
                 .declaredLength = declaredLength,
                 .settings = settings,
                 .sendTwice = [this](const std::string& text) { sent.push_back(text); },
-                .clearBox = [this] { ++boxClears; }};
+                .clearBox = [this] { ++boxClears; },
+                .latency = latency,
+                .ownedWindowsLatency = ownedWindowsLatency};
     }
     // The bridge board's reply as the view reads it.
     void Reply(std::string_view text) {

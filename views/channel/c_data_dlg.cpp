@@ -226,6 +226,10 @@ void CDataDlg::ToggleGraph(int channel) {
     prompt_->Prompt();
 }
 
+void CDataDlg::OpenOwnedWindow(int channel) {
+    if (!GraphOpen(channel)) ToggleGraph(channel);
+}
+
 void CDataDlg::OpenRenameBox(int channel) {
     if (renameBox_) {
         renameBox_->disconnect(this);
