@@ -16,6 +16,7 @@
 #include "settings/settings_location.h"
 #include "ui/dialog_units.h"
 #include "ui/frameless_window.h"
+#include "ui/screen_rate_prompt.h"
 #include "views/array/rgb_qcolor.h"
 #include "views/channel/c_memo_edit_dlg.h"
 #include "views/channel/c_text_progress_ctrl.h"
@@ -49,9 +50,12 @@ CDataDlg::CDataDlg(QWidget& owner, ViewServices services, ChannelViewDialogs dia
       services_(std::move(services)),
       dialogs_(std::move(dialogs)),
       updater_(std::make_unique<ChannelUpdater>(
-          ChannelSources{services_.state, services_.declaredLength, services_.settings})) {
+          ChannelSources{services_.state, services_.declaredLength, services_.settings},
+          // Set below, before any pass can run.
+          [this] { prompt_->Prompt(); })) {
     setObjectName("channelView");
     setWindowTitle("DATA");
+    prompt_ = std::make_unique<ScreenRatePrompt>(*this, [this] { ShowLatest(); });
     setFixedSize(SmallDialogRect(0, 0, 421, 288).size());
     MoveByBody(*this);
     // The dialog units are those of a narrow 8-point face; our wider one fits the same boxes at 7. Set
@@ -76,6 +80,7 @@ CDataDlg::~CDataDlg() {
     updater_->Stop();
     graphs_.reset();
     updater_.reset();
+    prompt_.reset();
 }
 
 std::uint64_t CDataDlg::OwnedWindowsPaintCount() const {
@@ -121,7 +126,10 @@ void CDataDlg::ConnectHandlers() {
         settings.WriteString(kNimbraSection, "GraphLimit", graphSettings_.graphLimitText);
         graphs_->SetLimitText(text);
     });
-    connect(clearButton_, &QPushButton::clicked, this, [this] { graphs_->ClearCharts(); });
+    connect(clearButton_, &QPushButton::clicked, this, [this] {
+        graphs_->ClearCharts();
+        prompt_->Prompt();
+    });
     connect(pauseButton_, &QPushButton::clicked, this, [this] { graphs_->TogglePause(); });
     connect(captureButton_, &QPushButton::clicked, this, [this] { Capture(); });
     for (int channel = 0; channel < kChannelCount; ++channel) {
@@ -163,8 +171,12 @@ void CDataDlg::Initialise() {
 
 void CDataDlg::OnRangeEdited(int group, const QString& text) {
     const int range = ParseDecimalPrefix(text.toStdString());
-    for (int channel = group * kGroupSize; channel < (group + 1) * kGroupSize; ++channel)
+    for (int channel = group * kGroupSize; channel < (group + 1) * kGroupSize; ++channel) {
         bars_[channel]->SetRange(0, range);
+        // A pass sets every bar's position again; one that brings the same values gives the window
+        // nothing, so the new range is applied here as that pass would have.
+        if (updating_) bars_[channel]->SetPos(bars_[channel]->Pos());
+    }
     services_.settings.WriteInt(kNimbraSection, kRangeKeys[group], range);
 }
 
@@ -177,13 +189,12 @@ void CDataDlg::StartStop() {
         updating_ = true;
         startButton_->setText("STOP");
         updater_->Start();
-        screenTick_->start();
     }
 }
 
 void CDataDlg::ShowLatest() {
     paintedThisTick_ = false;
-    if (updater_->TakeBars(takenBars_)) {
+    if (updater_->TakeBars(takenBars_, &barsInput_)) {
         for (int channel = 0; channel < kChannelCount; ++channel) {
             const BarUpdate& update = takenBars_[channel];
             if (!update.refreshed) continue;
@@ -195,25 +206,24 @@ void CDataDlg::ShowLatest() {
             if (update.colourSet) bar.SetBarColour(ToQColor(update.colour));
             bar.SetPos(update.position);
             // A bar repaints by itself only when its length moves by a pixel, which a full bar's never
-            // does: the number it shows must still be the newest. This runs once per screen tick.
+            // does: the number it shows must still be the newest. This runs at most once per screen
+            // refresh.
             if (textChanged) bar.update();
         }
     }
-    const bool graphsChanged = graphs_->Refresh();
+    // Windows whose turn has not come yet are shown at the next refresh.
+    if (graphs_->Refresh()) prompt_->Prompt();
     const std::string writeError = updater_->RawFile().TakeWriteError();
     if (!writeError.empty()) {
         rawBox_->setChecked(false);
         ShowFileError("rawWriteErrorBox", QString("The raw data file %1 could not be written.").arg(rawPath_),
                       QString::fromStdString(writeError));
     }
-    // A stopped view with nothing new to show sleeps until the next start.
-    quietTicks_ = graphsChanged ? 0 : quietTicks_ + 1;
-    if (!updating_ && quietTicks_ > ChannelGraphs::kMostTurns) screenTick_->stop();
 }
 
 void CDataDlg::ToggleGraph(int channel) {
     graphs_->Toggle(channel, names_[channel]);
-    screenTick_->start();
+    prompt_->Prompt();
 }
 
 void CDataDlg::OpenOwnedWindow(int channel) {
@@ -322,7 +332,7 @@ void CDataDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CDataDlg::showEvent(QShowEvent* event) {
-    screenTick_->start();
+    prompt_->Prompt();
     QDialog::showEvent(event);
 }
 

@@ -19,11 +19,11 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 class QToolButton;
 
 namespace nimbra {
 
+class ScreenRatePrompt;
 class CCharDlg;
 class CTextProgressCtrl;
 
@@ -70,7 +70,8 @@ class CDataDlg final : public QDialog, public LiveView {
     // folder and tells the user which file it wrote, or that there was nothing to capture; returns the
     // file's path, or an empty text when nothing was written.
     QString Capture();
-    // Shows what the update thread computed since the last look; the screen tick calls it.
+    // Shows what the update thread computed since the last look; the update thread's news prompts it, at
+    // most once per screen refresh.
     void ShowLatest();
 
   public slots:
@@ -108,11 +109,12 @@ class CDataDlg final : public QDialog, public LiveView {
     QPointer<CMemoEditDlg> renameBox_;
     QString rawPath_;
     std::array<BarUpdate, kChannelCount> takenBars_;
+    InputClock::time_point barsInput_{};
     std::uint64_t paints_ = 0;
     bool paintedThisTick_ = false;
-    int quietTicks_ = 0;
     QImage background_;
-    QTimer* screenTick_ = nullptr;
+    // Not a child of the window: it goes once the update thread that prompts it has ended.
+    std::unique_ptr<ScreenRatePrompt> prompt_;
 
     std::array<CTextProgressCtrl*, kChannelCount> bars_{};
     std::array<QToolButton*, kChannelCount> renameArrows_{};

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <array>
 
@@ -132,10 +131,6 @@ void CDataDlg::BuildControls() {
         graphArrows_[channel] = arrow(Qt::DownArrow, QString("graphArrow%1").arg(channel), area.top() + half,
                                       area.height() - half);
     }
-
-    screenTick_ = new QTimer(this);
-    screenTick_->setInterval(ScreenTickMs(*this));
-    connect(screenTick_, &QTimer::timeout, this, &CDataDlg::ShowLatest);
 }
 
 }  // namespace nimbra

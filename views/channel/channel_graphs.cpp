@@ -73,13 +73,14 @@ bool ChannelGraphs::Refresh() {
     // A screen full of graph windows costs no more than a few.
     const int turns = std::max(1, (open + kGraphsPerTick - 1) / kGraphsPerTick);
     const int turn = static_cast<int>(++ticks_ % static_cast<std::uint64_t>(turns));
-    bool changed = false;
+    bool unshown = false;
     int index = 0;
     for (CCharDlg* graph : graphs_) {
         if (graph == nullptr) continue;
-        if (index++ % turns == turn) changed = graph->Refresh() || changed;
+        if (index++ % turns == turn) graph->Refresh();
+        unshown = unshown || graph->HasUnshown();
     }
-    return changed;
+    return unshown;
 }
 
 void ChannelGraphs::Toggle(int channel, const QString& title) {

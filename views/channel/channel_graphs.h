@@ -30,9 +30,8 @@ struct GraphCaptureResult {
 // bitmap. The Graph group's edits and buttons act on all shown windows at once.
 class ChannelGraphs {
   public:
-    // Up to this many windows repaint at the screen's rate; more take turns, at most kMostTurns.
+    // Up to this many windows repaint at the screen's rate; more take turns.
     static constexpr int kGraphsPerTick = 8;
-    static constexpr int kMostTurns = kChannelCount / kGraphsPerTick;
 
     // `tilesResized` is told the tile size when a re-tiling changed it, so that the view's edits show it.
     ChannelGraphs(QWidget& view, SettingsFile& settings, GraphSettings& shared, ChannelUpdater& updater,
@@ -51,7 +50,7 @@ class ChannelGraphs {
     void Open(int channel, const QString& title);
     void Close(int channel);
 
-    // Repaints the windows whose turn it is; returns whether any chart changed.
+    // Repaints the windows whose turn it is; returns whether a window still has something to show.
     bool Refresh();
     // Chart paints of every window so far, also of the closed ones.
     std::uint64_t PaintCount() const;

@@ -17,7 +17,8 @@ constexpr int kCellsRead = 2 * kChannelCount;
 
 }  // namespace
 
-ChannelUpdater::ChannelUpdater(ChannelSources sources) : sources_(sources) {
+ChannelUpdater::ChannelUpdater(ChannelSources sources, std::function<void()> news)
+    : sources_(sources), news_(std::move(news)) {
     for (int channel = 0; channel < kChannelCount; ++channel) names_[channel] = ChannelKey(channel);
 }
 
@@ -44,6 +45,8 @@ void ChannelUpdater::SetName(int channel, const std::string& name) {
     if (channel < 0 || channel >= kChannelCount) return;
     std::lock_guard lock(mutex_);
     names_[channel] = name;
+    // The window shows the name alone now: the next pass gives the bar its value again.
+    published_[channel].refreshed = false;
 }
 
 void ChannelUpdater::SetGraph(int channel, std::shared_ptr<GraphFeed> feed) {
@@ -52,9 +55,11 @@ void ChannelUpdater::SetGraph(int channel, std::shared_ptr<GraphFeed> feed) {
     graphs_[channel] = std::move(feed);
 }
 
-bool ChannelUpdater::TakeBars(std::array<BarUpdate, kChannelCount>& bars) {
+bool ChannelUpdater::TakeBars(std::array<BarUpdate, kChannelCount>& bars,
+                              InputClock::time_point* newestInput) {
     std::lock_guard lock(mutex_);
     if (!anyPending_) return false;
+    if (newestInput != nullptr) *newestInput = pendingInput_;
     for (int channel = 0; channel < kChannelCount; ++channel) {
         bars[channel] = pending_[channel];
         pending_[channel].refreshed = false;
@@ -76,36 +81,70 @@ void ChannelUpdater::Run() {
     }
 }
 
+// `published_[channel].refreshed` tells whether the window was given the bar at all.
+bool ChannelUpdater::Publish(int channel, const BarUpdate& bar) {
+    BarUpdate& published = published_[channel];
+    const bool sameColour = !bar.colourSet || (published.colourSet && published.colour == bar.colour);
+    if (published.refreshed && published.text == bar.text && published.position == bar.position && sameColour)
+        return false;
+    published.refreshed = true;
+    published.text = bar.text;
+    published.position = bar.position;
+    if (bar.colourSet) {
+        published.colourSet = true;
+        published.colour = bar.colour;
+    }
+    BarUpdate& pending = pending_[channel];
+    pending.refreshed = true;
+    pending.text = bar.text;
+    pending.position = bar.position;
+    if (bar.colourSet) {
+        pending.colourSet = true;
+        pending.colour = bar.colour;
+    }
+    return true;
+}
+
 void ChannelUpdater::Pass() {
     const ChannelOptions options{
         .wide = sources_.settings.GetInt(kNimbraSection, kSixteenBitKey, kSixteenBitWhenUnset) != 0,
         .showHex = showHex_.load(),
         .delta = delta_.load()};
-    sources_.state.Read([this](const AcquisitionData& data) {
+    InputClock::time_point input{};
+    sources_.state.Read([this, &input](const AcquisitionData& data) {
         std::copy_n(data.rawArray.begin(), kCellsRead, cells_.begin());
+        input = data.newestInput;
     });
     const std::int32_t declaredLength = sources_.declaredLength.Get();
 
-    std::lock_guard lock(mutex_);
-    RunChannelPass(std::span<const std::int32_t, kRawArrayCells>(cells_), declaredLength, options, names_,
-                   result_);
-    for (int channel = 0; channel < kChannelCount; ++channel) {
-        const BarUpdate& bar = result_.bars[channel];
-        if (!bar.refreshed) continue;
-        BarUpdate& pending = pending_[channel];
-        pending.refreshed = true;
-        pending.text = bar.text;
-        pending.position = bar.position;
-        if (bar.colourSet) {
-            pending.colourSet = true;
-            pending.colour = bar.colour;
+    bool news = false;
+    {
+        std::lock_guard lock(mutex_);
+        RunChannelPass(std::span<const std::int32_t, kRawArrayCells>(cells_), declaredLength, options, names_,
+                       result_);
+        bool barsChanged = false;
+        for (int channel = 0; channel < kChannelCount; ++channel)
+            if (result_.bars[channel].refreshed && Publish(channel, result_.bars[channel]))
+                barsChanged = true;
+        if (barsChanged) {
+            anyPending_ = true;
+            pendingInput_ = std::max(pendingInput_, input);
+            news = true;
         }
-        anyPending_ = true;
+        for (int channel = 0; channel < result_.valueCount; ++channel) {
+            GraphFeed* graph = graphs_[channel].get();
+            if (graph == nullptr) continue;
+            const std::uint64_t shown = graph->Series().Version();
+            graph->Offer(result_.values[channel], input);
+            if (graph->Series().Version() != shown) news = true;
+        }
     }
-    for (int channel = 0; channel < result_.valueCount; ++channel)
-        if (graphs_[channel]) graphs_[channel]->Offer(result_.values[channel]);
+    const bool wasOpen = rawFile_.IsOpen();
     rawFile_.AppendRow(
         std::span<const std::int32_t>(result_.values.data(), static_cast<std::size_t>(result_.valueCount)));
+    // A failed write closed the file: the window tells the user.
+    if (wasOpen && !rawFile_.IsOpen()) news = true;
+    if (news && news_) news_();
 }
 
 }  // namespace nimbra

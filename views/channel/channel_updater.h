@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,12 +30,14 @@ struct ChannelSources {
 // Runs the channel view's passes on a thread of its own while started: every 3 ms the first cells of
 // the raw array become bar texts, lengths and colours, a value for each open graph window and a row of
 // the raw file. The window takes the bars with TakeBars() on its own thread; names, options and graph
-// windows change under the same lock the passes run under.
+// windows change under the same lock the passes run under. A pass that leaves something new to show (a
+// bar that reads or looks other than the window was last given, a graph whose picture changed, a raw
+// file closed by a failed write) calls `news` on the pass's thread; passes that change nothing stay quiet.
 class ChannelUpdater {
   public:
     static constexpr int kPassPauseMs = 3;
 
-    explicit ChannelUpdater(ChannelSources sources);
+    explicit ChannelUpdater(ChannelSources sources, std::function<void()> news = {});
     ~ChannelUpdater();
     ChannelUpdater(const ChannelUpdater&) = delete;
     ChannelUpdater& operator=(const ChannelUpdater&) = delete;
@@ -55,9 +58,9 @@ class ChannelUpdater {
 
     RawCsvFile& RawFile() { return rawFile_; }
 
-    // The bars the passes refreshed since the last take, each as the latest pass left it; false when no
-    // pass refreshed any.
-    bool TakeBars(std::array<BarUpdate, kChannelCount>& bars);
+    // The bars that changed since the last take, each as the latest pass left it; false when none did.
+    // `newestInput`, when given, is when the newest input behind them arrived.
+    bool TakeBars(std::array<BarUpdate, kChannelCount>& bars, InputClock::time_point* newestInput = nullptr);
 
     // Passes completed since the updater was made.
     std::uint64_t Passes() const { return passes_.load(); }
@@ -66,7 +69,11 @@ class ChannelUpdater {
     void Run();
     void Pass();
 
+    // Whether the pass's bar differs from what the window was last given; if so, it is given this one.
+    bool Publish(int channel, const BarUpdate& bar);
+
     ChannelSources sources_;
+    std::function<void()> news_;
     std::atomic<bool> showHex_{false};
     std::atomic<bool> delta_{false};
     RawCsvFile rawFile_;
@@ -79,6 +86,9 @@ class ChannelUpdater {
     ChannelPassResult result_;
     std::array<BarUpdate, kChannelCount> pending_;
     bool anyPending_ = false;
+    InputClock::time_point pendingInput_{};
+    // What the window was last given per bar: a pass that computes the same has nothing to show.
+    std::array<BarUpdate, kChannelCount> published_;
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> passes_{0};
     std::mutex wakeMutex_;

@@ -48,17 +48,24 @@ const QString kLimitCaption = QStringLiteral("  Limit");
 const QString kPauseCaption = QStringLiteral("PAUSE");
 const QString kContinueCaption = QStringLiteral("CONTINUE");
 
+// A control whose text follows the values keeps its size: a fixed size spares the window a layout
+// request for every new text.
+void PlaceFixed(QWidget* widget, const QRect& rect) {
+    widget->setFixedSize(rect.size());
+    widget->move(rect.topLeft());
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& rect) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(rect);
+    PlaceFixed(label, rect);
     return label;
 }
 
 QLineEdit* MakeDigitsEdit(QWidget* parent, const char* name, const QRect& rect) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(rect);
+    PlaceFixed(edit, rect);
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     return edit;
@@ -252,7 +259,7 @@ void CCharDlg::OnAutoClicked(bool checked) {
 
 void CCharDlg::OnLineClicked(bool checked) {
     feed_->Series().SetDrawLines(checked ? 1 : 0);
-    if (chart_ != nullptr) chart_->update();
+    if (chart_ != nullptr) chart_->RefreshIfChanged();
 }
 
 void CCharDlg::ClearChart() {
@@ -282,6 +289,10 @@ bool CCharDlg::Refresh() {
     }
     shownVersion_ = version;
     return chart_ != nullptr && chart_->RefreshIfChanged();
+}
+
+bool CCharDlg::HasUnshown() const {
+    return feed_->Series().Version() != shownVersion_;
 }
 
 std::uint64_t CCharDlg::PaintCount() const {

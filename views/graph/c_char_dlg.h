@@ -40,6 +40,8 @@ class CCharDlg : public QDialog {
     // The owner's screen tick: repaints the chart when its series changed and, under AUTO, shows the
     // range in the edits and the read-out. Returns whether the chart was asked to repaint.
     bool Refresh();
+    // Whether the series changed since the last Refresh().
+    bool HasUnshown() const;
 
     // Makes the window's outer frame fill the tile (in screen coordinates), also once the window manager
     // has framed it: the frame is known only after the window is shown.

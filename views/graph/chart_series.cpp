@@ -1,5 +1,6 @@
 #include "views/graph/chart_series.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -20,28 +21,56 @@ std::int64_t TruncateMagnitude(float magnitude) {
 
 int MLineChartData::AddPoint(float ref, float value) {
     std::lock_guard lock(mutex_);
-    points_.push_back({ref, value, std::fabs(ref - value)});
+    Append(ref, value);
     SetRangeForNewest(value);
     ++version_;
     return static_cast<int>(points_.size());
 }
 
-int MLineChartData::AddPointKeeping(float ref, float value, int keep) {
+int MLineChartData::AddPointKeeping(float ref, float value, int keep, InputClock::time_point arrived) {
     std::lock_guard lock(mutex_);
-    points_.push_back({ref, value, std::fabs(ref - value)});
+    const std::size_t kept = keep > 0 ? static_cast<std::size_t>(keep) : 0;
+    const float magnitude = std::fabs(ref - value);
+    // A full series of this very magnitude only shifts by one point into the same picture.
+    const bool samePoints =
+        kept > 0 && points_.size() == kept && equalRun_ == kept && points_.back().magnitude == magnitude;
+    const float yMin = yMin_;
+    const float yMax = yMax_;
+    const bool lastNonNegative = lastNonNegative_;
+    Append(ref, value);
     SetRangeForNewest(value);
     const int count = static_cast<int>(points_.size());
-    const std::size_t kept = keep > 0 ? static_cast<std::size_t>(keep) : 0;
-    if (points_.size() > kept)
+    if (points_.size() > kept) {
         points_.erase(points_.begin(), points_.end() - static_cast<std::ptrdiff_t>(kept));
-    ++version_;
+        equalRun_ = std::min(equalRun_, points_.size());
+    }
+    if (arrived > newestInput_) newestInput_ = arrived;
+    if (!samePoints || yMin != yMin_ || yMax != yMax_ || lastNonNegative != lastNonNegative_) ++version_;
     return count;
+}
+
+// Called with the lock held.
+void MLineChartData::Append(float ref, float value) {
+    const float magnitude = std::fabs(ref - value);
+    const bool continuesRun = !points_.empty() && points_.back().magnitude == magnitude;
+    equalRun_ = continuesRun ? equalRun_ + 1 : 1;
+    points_.push_back({ref, value, magnitude});
+}
+
+// Called with the lock held.
+void MLineChartData::CountEqualRun() {
+    equalRun_ = 0;
+    for (auto point = points_.rbegin(); point != points_.rend(); ++point) {
+        if (point->magnitude != points_.back().magnitude) break;
+        ++equalRun_;
+    }
 }
 
 void MLineChartData::RemoveAt(int index) {
     std::lock_guard lock(mutex_);
     if (index < 0 || static_cast<std::size_t>(index) >= points_.size()) return;
     points_.erase(points_.begin() + index);
+    CountEqualRun();
     ++version_;
 }
 
@@ -49,6 +78,7 @@ void MLineChartData::RemoveAll() {
     std::lock_guard lock(mutex_);
     if (points_.empty()) return;
     points_.clear();
+    equalRun_ = 0;
     ++version_;
 }
 
@@ -107,8 +137,19 @@ bool MLineChartData::LastNonNegative() const {
 }
 
 ChartSnapshot MLineChartData::Snapshot() const {
+    ChartSnapshot snapshot;
+    SnapshotInto(snapshot);
+    return snapshot;
+}
+
+void MLineChartData::SnapshotInto(ChartSnapshot& snapshot) const {
     std::lock_guard lock(mutex_);
-    return {points_, yMin_, yMax_, lastNonNegative_, drawLines_ == 1};
+    snapshot.points.assign(points_.begin(), points_.end());
+    snapshot.yMin = yMin_;
+    snapshot.yMax = yMax_;
+    snapshot.lastNonNegative = lastNonNegative_;
+    snapshot.drawLines = drawLines_ == 1;
+    snapshot.newestInput = newestInput_;
 }
 
 std::uint64_t MLineChartData::Version() const {

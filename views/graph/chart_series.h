@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "link/acquisition_state.h"
+
 namespace nimbra {
 
 // One point of a chart's series: the chart plots the magnitude, |ref - value|.
@@ -20,6 +22,8 @@ struct ChartSnapshot {
     float yMax = 0;
     bool lastNonNegative = true;
     bool drawLines = false;
+    // When the newest input behind the points arrived.
+    InputClock::time_point newestInput{};
 };
 
 // The series of one line chart with its Y range. Points are added and trimmed on the channel view's
@@ -33,7 +37,8 @@ class MLineChartData {
     int AddPoint(float ref, float value);
     // As AddPoint, then removes the oldest points until at most `keep` remain; one step under the lock,
     // so a paint never sees the series longer than `keep`. Returns the number of points before trimming.
-    int AddPointKeeping(float ref, float value, int keep);
+    // `arrived`: when the input behind the value arrived.
+    int AddPointKeeping(float ref, float value, int keep, InputClock::time_point arrived = {});
     // Index outside 0 … Count() - 1 is ignored.
     void RemoveAt(int index);
     // Empties the series; the Y range and the sign stay.
@@ -52,11 +57,17 @@ class MLineChartData {
     bool LastNonNegative() const;
 
     ChartSnapshot Snapshot() const;
-    // Grows with every change of the points, the range or the line setting.
+    // Copies into `snapshot`, reusing its storage.
+    void SnapshotInto(ChartSnapshot& snapshot) const;
+    // Grows with every change of what a chart of the series shows: the magnitudes in order, the range,
+    // the sign and the line setting. A full series of equal magnitudes that takes one more of them
+    // shows the same picture, so it does not count.
     std::uint64_t Version() const;
 
   private:
     void SetRangeForNewest(float value);
+    void Append(float ref, float value);
+    void CountEqualRun();
 
     mutable std::mutex mutex_;
     std::vector<ChartPoint> points_;
@@ -68,6 +79,9 @@ class MLineChartData {
     int autoScale_ = 0;
     int drawLines_ = 0;
     std::uint64_t version_ = 0;
+    // How many of the newest points share the newest point's magnitude.
+    std::size_t equalRun_ = 0;
+    InputClock::time_point newestInput_{};
 };
 
 }  // namespace nimbra

@@ -21,10 +21,11 @@ class GraphFeed {
 
     explicit GraphFeed(std::shared_ptr<MLineChartData> series);
 
-    // Adds v when the window is not paused; returns whether it was added.
-    bool Offer(std::int32_t v);
+    // Adds v when the window is not paused; returns whether it was added. `arrived`: when the input
+    // behind v arrived.
+    bool Offer(std::int32_t v, InputClock::time_point arrived = {});
     // Adds v unless its magnitude is above 65535, then drops the oldest points beyond X Max.
-    bool AddValue(std::int32_t v);
+    bool AddValue(std::int32_t v, InputClock::time_point arrived = {});
 
     bool Paused() const { return paused_.load(); }
     void SetPaused(bool paused) { paused_.store(paused); }

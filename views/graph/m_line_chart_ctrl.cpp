@@ -1,5 +1,6 @@
 #include "views/graph/m_line_chart_ctrl.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
@@ -19,6 +20,25 @@ std::uint32_t PixelOf(Rgb colour) {
     return qRgb(colour.red, colour.green, colour.blue);
 }
 
+// The pixels of `offsets` in a frame `stride` pixels wide, as the rectangle around them.
+QRect BoundsOf(const std::vector<std::uint32_t>& offsets, int stride) {
+    if (offsets.empty() || stride <= 0) return {};
+    int left = stride;
+    int right = -1;
+    std::uint32_t lowest = offsets.front();
+    std::uint32_t highest = offsets.front();
+    for (const std::uint32_t offset : offsets) {
+        const int x = static_cast<int>(offset % static_cast<std::uint32_t>(stride));
+        left = std::min(left, x);
+        right = std::max(right, x);
+        lowest = std::min(lowest, offset);
+        highest = std::max(highest, offset);
+    }
+    const int top = static_cast<int>(lowest / static_cast<std::uint32_t>(stride));
+    const int bottom = static_cast<int>(highest / static_cast<std::uint32_t>(stride));
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 }  // namespace
 
 MLineChartCtrl::MLineChartCtrl(QWidget* parent)
@@ -28,20 +48,30 @@ MLineChartCtrl::MLineChartCtrl(QWidget* parent)
 }
 
 bool MLineChartCtrl::RefreshIfChanged() {
-    if (data_->Version() == paintedVersion_) return false;
-    update();
+    if (data_->Version() == composedVersion_ && frame_.size() == size()) return false;
+    const QRect changed = Compose();
+    if (changed.isEmpty()) return false;
+    update(changed);
     return true;
 }
 
-void MLineChartCtrl::paintEvent(QPaintEvent*) {
+QRect MLineChartCtrl::Compose() {
     // The version is read before the points: a point added in between only brings one more paint.
-    paintedVersion_ = data_->Version();
-    const ChartLayout layout = LayoutChart(style_, width(), height(), data_->Snapshot(), labelWidth_);
-    ComposeFrame(layout, PrepareBackground(layout));
+    composedVersion_ = data_->Version();
+    data_->SnapshotInto(snapshot_);
+    const ChartLayout layout = LayoutChart(style_, width(), height(), snapshot_, labelWidth_);
+    return ComposeFrame(layout, PrepareBackground(layout));
+}
 
-    // The chart is laid out in pixels of the client area; on a scaled screen the frame is scaled whole.
+void MLineChartCtrl::paintEvent(QPaintEvent* event) {
+    // A paint of the whole chart (shown, resized, grabbed) may draw the series as it is now. A paint of a
+    // part shows the frame as the last refresh left it: the rest of the window shows that one too.
+    const bool whole = event->rect().contains(rect());
+    if (frame_.size() != size() || (whole && data_->Version() != composedVersion_)) Compose();
+    // The chart is laid out in pixels of the client area; on a scaled screen the frame is scaled.
     QPainter painter(this);
-    painter.drawImage(rect(), frame_);
+    const QRect area = event->rect() & rect();
+    painter.drawImage(area, frame_, area);
     ++paints_;
 }
 
@@ -76,11 +106,11 @@ QRect MLineChartCtrl::PrepareBackground(const ChartLayout& layout) {
     return rect();
 }
 
-void MLineChartCtrl::ComposeFrame(const ChartLayout& layout, QRect changedBackground) {
+QRect MLineChartCtrl::ComposeFrame(const ChartLayout& layout, QRect changedBackground) {
     if (background_.isNull()) {
         frame_ = QImage();
         seriesPixels_.clear();
-        return;
+        return rect();
     }
     if (frame_.size() != background_.size()) {
         frame_ = QImage(background_.size(), QImage::Format_RGB32);
@@ -99,8 +129,13 @@ void MLineChartCtrl::ComposeFrame(const ChartLayout& layout, QRect changedBackgr
         for (int y = changedBackground.top(); y <= changedBackground.bottom(); ++y)
             std::memcpy(frame_.scanLine(y) + left, background_.constScanLine(y) + left, bytes);
     }
+    previousSeriesPixels_.swap(seriesPixels_);
     seriesPixels_.clear();
     RasterizeSeries(CanvasOf(frame_), layout, PixelOf(style_.seriesColour), seriesPixels_);
+    // The same pixels on an unchanged background: the picture is the same.
+    if (changedBackground.isEmpty() && seriesPixels_ == previousSeriesPixels_) return {};
+    const int stride = static_cast<int>(frame_.bytesPerLine() / 4);
+    return changedBackground | BoundsOf(previousSeriesPixels_, stride) | BoundsOf(seriesPixels_, stride);
 }
 
 }  // namespace nimbra

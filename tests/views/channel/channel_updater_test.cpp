@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -30,10 +31,9 @@ class ChannelUpdaterTest : public ::testing::Test {
             [&](AcquisitionData& data) { std::copy(cells.begin(), cells.end(), data.rawArray.begin()); });
         declaredLength.Publish(length);
     }
-    // Bars of passes that ran after this call.
+    // The bars that changed, once passes that began after this call have ended.
     std::array<BarUpdate, kChannelCount> NextBars(ChannelUpdater& updater) {
         std::array<BarUpdate, kChannelCount> bars;
-        updater.TakeBars(bars);
         const std::uint64_t passes = updater.Passes();
         EXPECT_TRUE(WaitUntil([&] { return updater.Passes() > passes + 1; }));
         EXPECT_TRUE(updater.TakeBars(bars));
@@ -94,6 +94,44 @@ TEST_F(ChannelUpdaterTest, BarsAreTakenOnceUntilAnotherPassRefreshesThem) {
     updater.Stop();
     updater.TakeBars(bars);
     EXPECT_FALSE(updater.TakeBars(bars));
+}
+
+// The window is prompted, and given bars, only by passes that change what it shows: unchanged cells
+// leave it alone, a new value, a rename or a graph's new point prompt it again.
+TEST_F(ChannelUpdaterTest, OnlyPassesThatChangeWhatTheWindowShowsPromptIt) {
+    settings.WriteInt(kNimbraSection, "16Bit", 1);
+    std::atomic<int> prompts{0};
+    ChannelUpdater updater(Sources(), [&prompts] { ++prompts; });
+    Frame({0, 7}, 64);
+    updater.Start();
+    std::array<BarUpdate, kChannelCount> bars = NextBars(updater);
+    EXPECT_EQ(bars[0].text, "ch00 : 7");
+    const auto quiet = [&] {
+        const int seen = prompts.load();
+        const std::uint64_t passes = updater.Passes();
+        EXPECT_TRUE(WaitUntil([&] { return updater.Passes() > passes + 3; }));
+        return prompts.load() == seen && !updater.TakeBars(bars);
+    };
+    EXPECT_TRUE(quiet()) << "unchanged cells";
+
+    Frame({0, 8}, 64);
+    bars = NextBars(updater);
+    EXPECT_EQ(bars[0].text, "ch00 : 8");
+    EXPECT_FALSE(bars[1].refreshed) << "channel 1 reads as before";
+
+    updater.SetName(1, "ch01");
+    bars = NextBars(updater);
+    EXPECT_EQ(bars[1].text, "ch01 : 0") << "a rename shows the name alone until a pass gives the value back";
+    EXPECT_TRUE(quiet());
+
+    auto feed = std::make_shared<GraphFeed>(std::make_shared<MLineChartData>());
+    feed->SetXMax(10);
+    updater.SetGraph(0, feed);
+    const int before = prompts.load();
+    EXPECT_TRUE(WaitUntil([&] { return prompts.load() > before; })) << "a graph's new points";
+    ASSERT_TRUE(WaitUntil([&] { return feed->Series().Count() == 10; }));
+    EXPECT_TRUE(quiet()) << "a full graph of one value that takes it again";
+    updater.Stop();
 }
 
 TEST_F(ChannelUpdaterTest, GraphsGetEachPlainValueAndNothingOnceRemoved) {

@@ -170,6 +170,9 @@ class GraphWindowTest : public QObject {
 
     void lineJoinsThePointsAndRepaints() {
         Open();
+        // Points far apart, so that the line between them changes the picture.
+        dialog_->Feed()->AddValue(1);
+        dialog_->Feed()->AddValue(500);
         auto* line = Find<QCheckBox>("lineBox");
         QTRY_VERIFY(dialog_->PaintCount() > 0);
         const std::uint64_t paints = dialog_->PaintCount();

@@ -165,5 +165,42 @@ TEST(ChartSeriesTest, VersionGrowsWithEveryVisibleChangeOnly) {
     EXPECT_GT(data.Version(), seen + 1);
 }
 
+// A full series that takes one more of the magnitudes it holds shows the same picture: a stopped run
+// costs its charts no repaint. Anything that moves a point, the range or the sign does count.
+TEST(ChartSeriesTest, AFullSeriesOfEqualMagnitudesTakingAnotherShowsNothingNew) {
+    struct Case {
+        const char* name;
+        std::vector<float> before;
+        float added;
+        bool changes;
+    };
+    const std::vector<Case> cases{
+        {"same magnitude, full", {5, 5, 5}, 5, false},
+        {"other sign, same magnitude", {5, 5, 5}, -5, true},
+        {"not full yet", {5, 5}, 5, true},
+        {"different magnitude", {5, 5, 5}, 6, true},
+        {"unequal points shift", {4, 5, 5}, 5, true},
+    };
+    for (const Case& c : cases) {
+        MLineChartData data;
+        data.SetAutoScale(1);
+        for (const float value : c.before) data.AddPointKeeping(0, value, 3);
+        const std::uint64_t seen = data.Version();
+        data.AddPointKeeping(0, c.added, 3);
+        EXPECT_EQ(data.Version() != seen, c.changes) << c.name;
+    }
+}
+
+TEST(ChartSeriesTest, AFixedRangeChangeShowsWithTheNextPointEvenWhenThePointsStay) {
+    MLineChartData data;
+    data.SetFixedRange(0, 10);
+    for (int i = 0; i < 3; ++i) data.AddPointKeeping(0, 5, 3);
+    const std::uint64_t seen = data.Version();
+    data.SetFixedRange(0, 20);
+    data.AddPointKeeping(0, 5, 3);
+    EXPECT_GT(data.Version(), seen);
+    EXPECT_EQ(data.YMax(), 20.f);
+}
+
 }  // namespace
 }  // namespace nimbra
