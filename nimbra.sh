@@ -119,6 +119,7 @@ case "$command" in
         install_packages
         configure_and_build build-release -DCMAKE_BUILD_TYPE=Release -DNIMBRA_WITH_TESTS=OFF -DNIMBRA_WITH_BENCH=ON
         for bench in "$ROOT"/build-release/bench/*_bench; do "$bench"; done
+        "$ROOT/bench/program_cpu_latency.sh" "$ROOT/build-release/app/nimbra" "$ROOT/build-release/tools/nimbra-cli"
         ;;
     package)
         install_packages

@@ -16,7 +16,20 @@ namespace nimbra {
 
 namespace {
 
-enum class Option { Port, Protocol, Baud, Run, Play, At, Speed, View, QuitAfter, LatencyReport };
+enum class Option {
+    Port,
+    Protocol,
+    Baud,
+    Run,
+    Play,
+    At,
+    Speed,
+    View,
+    Graphs,
+    PauseAfter,
+    QuitAfter,
+    LatencyReport
+};
 
 struct KnownOption {
     std::string_view name;
@@ -24,7 +37,7 @@ struct KnownOption {
     bool takesValue;
 };
 
-constexpr std::array<KnownOption, 10> kOptions = {{
+constexpr std::array<KnownOption, 12> kOptions = {{
     {"--port", Option::Port, true},
     {"--protocol", Option::Protocol, true},
     {"--baud", Option::Baud, true},
@@ -33,6 +46,8 @@ constexpr std::array<KnownOption, 10> kOptions = {{
     {"--at", Option::At, true},
     {"--speed", Option::Speed, true},
     {"--view", Option::View, true},
+    {"--graphs", Option::Graphs, true},
+    {"--pause-after", Option::PauseAfter, true},
     {"--quit-after", Option::QuitAfter, true},
     {"--latency-report", Option::LatencyReport, true},
 }};
@@ -151,6 +166,46 @@ std::string ReadViews(std::string_view list, StartupOptions& options) {
     }
 }
 
+// A channel number from 1 to kGraphChannelCount.
+std::optional<int> GraphChannelOf(std::string_view text) {
+    std::uint64_t number = 0;
+    if (!ReadDigits(text, number) || number < 1 || number > kGraphChannelCount) return std::nullopt;
+    return static_cast<int>(number);
+}
+
+// "all", or channel numbers and ranges such as "1,3,5-8". The graphs are the channel view's, so it opens
+// too.
+std::string ReadGraphs(std::string_view list, StartupOptions& options) {
+    std::array<bool, kGraphChannelCount> wanted{};
+    if (list == "all") {
+        wanted.fill(true);
+    } else {
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = list.find(',', start);
+            const std::string_view item =
+                list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+            const std::size_t dash = item.find('-');
+            const std::optional<int> first = GraphChannelOf(item.substr(0, dash));
+            const std::optional<int> last =
+                dash == std::string_view::npos ? first : GraphChannelOf(item.substr(dash + 1));
+            if (!first || !last || *last < *first) {
+                return "--graphs takes all, or channel numbers from 1 to " +
+                       std::to_string(kGraphChannelCount) +
+                       " and ranges such as 5-8, separated by commas, not " + Quoted(item);
+            }
+            for (int channel = *first; channel <= *last; ++channel) wanted[channel - 1] = true;
+            if (comma == std::string_view::npos) break;
+            start = comma + 1;
+        }
+    }
+    options.graphs.clear();
+    for (int channel = 0; channel < kGraphChannelCount; ++channel)
+        if (wanted[channel]) options.graphs.push_back(channel);
+    if (std::ranges::find(options.views, ViewKind::Channel) == options.views.end())
+        options.views.push_back(ViewKind::Channel);
+    return {};
+}
+
 std::string ReadQuitAfter(std::string_view text, StartupOptions& options) {
     double seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
@@ -199,6 +254,18 @@ std::string Take(Option option, std::string_view value, StartupOptions& options)
                    " (as fast as the views paint), not " + Quoted(value);
         case Option::View:
             return ReadViews(value, options);
+        case Option::Graphs:
+            return ReadGraphs(value, options);
+        case Option::PauseAfter: {
+            constexpr std::uint64_t kLongestPause = 24 * 60 * 60;
+            std::uint64_t seconds = 0;
+            if (!ReadDigits(value, seconds) || seconds > kLongestPause) {
+                return "--pause-after takes whole seconds from 0 to " + std::to_string(kLongestPause) +
+                       ", not " + Quoted(value);
+            }
+            options.pauseAfterSeconds = static_cast<int>(seconds);
+            return {};
+        }
         case Option::QuitAfter:
             return ReadQuitAfter(value, options);
         case Option::LatencyReport:
@@ -264,6 +331,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     if (result.error.empty() && result.options.run && result.options.playFile)
         result.error = "--run and --play cannot be used together: a recording plays only while no run is on";
     const StartupOptions& options = result.options;
+    if (result.error.empty() && options.pauseAfterSeconds && !options.run)
+        result.error = "--pause-after belongs to --run: it pauses the run started there";
     if (result.error.empty() && !options.playFile && (options.playAt || options.playSpeed)) {
         result.error = std::string(options.playAt ? "--at" : "--speed") +
                        " belongs to --play: it says how the recording given there plays";
@@ -290,6 +359,7 @@ std::string CommandLineHelp() {
            Listed(kBaudRates, ", ") +
            "\n"
            "  --run            press RUN\n"
+           "  --pause-after S  with --run: press PAUSE S seconds after the run has begun\n"
            "  --play FILE.dat  play back a recording, as the Play button does with the file chosen\n"
            "  --at FRAME|m:ss  with --play: start at that frame, counting from 1 as the player does, or at\n"
            "                   that time into the recording (m:ss or m:ss.mmm, e.g. 1:05.250)\n"
@@ -301,6 +371,10 @@ std::string CommandLineHelp() {
            Listed(kViewNames, ", ") +
            ", several separated by commas\n"
            "                   (a view this build does not have is left closed)\n"
+           "  --graphs LIST    open the data view and the graph windows of these channels: all, or\n"
+           "                   numbers from 1 to " +
+           std::to_string(kGraphChannelCount) +
+           " and ranges, separated by commas (e.g. 1,3,5-8)\n"
            "  --quit-after S   end the program after S seconds (e.g. 30 or 2.5), as its close button does\n"
            "  --latency-report FILE\n"
            "                   with --quit-after: as the program ends, write each view's paints per\n"
@@ -311,10 +385,9 @@ std::string CommandLineHelp() {
            "\n"
            "A value can also follow its option after '=', e.g. --port=/dev/pts/3.\n"
            "\n"
-           "Exit status: 0 the window was closed, or --quit-after's time was up; 2 a usage error: the "
-           "command\n"
-           "line cannot be used, or the recording to play cannot be opened (nothing opens then); or the\n"
-           "latency report cannot be written.\n";
+           "Exit status: 0 the window was closed, or --quit-after's time was up; 2 a usage error: the\n"
+           "command line cannot be used, or the recording to play cannot be opened (nothing opens then);\n"
+           "or the latency report cannot be written.\n";
 }
 
 }  // namespace nimbra

@@ -12,6 +12,9 @@
 
 namespace nimbra {
 
+// The channels that can have a graph window, numbered from 1 on the command line.
+inline constexpr int kGraphChannelCount = 32;
+
 // What the program's command line asks of the main window at start-up: the clicks a user would
 // otherwise make. Each choice overrides the saved one for this run only; what is not given stays as
 // saved.
@@ -21,6 +24,8 @@ struct StartupOptions {
     std::optional<int> protocolMode;  // the protocol list's index
     std::optional<int> baudIndex;     // the baud list's index
     bool run = false;
+    // Presses PAUSE that many seconds after the run has begun (--pause-after).
+    std::optional<int> pauseAfterSeconds;
     std::optional<std::string> playFile;
     // Where the recording starts to play (--at), and how fast (--speed).
     struct PlayStart {
@@ -31,6 +36,8 @@ struct StartupOptions {
     std::optional<PlayStart> playAt;
     std::optional<ReplaySpeed> playSpeed;
     std::vector<ViewKind> views;  // each once, in the order given
+    // The channel view's graph windows to open, by channel counting from 0, each once, ascending.
+    std::vector<int> graphs;
     // --quit-after S: the program ends by itself after S seconds, first writing the views' latencies to
     // the --latency-report file when one is given.
     std::optional<double> quitAfterSeconds;

@@ -262,7 +262,10 @@ void Demo_9::ApplyStartupOptions(const StartupOptions& options) {
         UseProtocol(*options.protocolMode);
     }
     if (options.baudIndex) baudList_->setCurrentIndex(*options.baudIndex);
-    if (options.run) OnRunClicked();
+    if (options.run) {
+        pauseAfterRunBegins_ = options.pauseAfterSeconds;
+        OnRunClicked();
+    }
     // After RUN: the screen view's mode command then reaches the device once its port is open.
     for (const ViewKind kind : options.views) {
         const auto index = static_cast<std::size_t>(kind);
@@ -273,6 +276,8 @@ void Demo_9::ApplyStartupOptions(const StartupOptions& options) {
         }
         if (!viewBoxes_[index]->isChecked()) viewBoxes_[index]->click();
     }
+    if (const std::unique_ptr<LiveView>& channelView = views_[static_cast<std::size_t>(ViewKind::Channel)])
+        for (const int channel : options.graphs) channelView->OpenOwnedWindow(channel);
     // Last, so that the small player window finds room among the views rather than they around it.
     if (options.playSpeed) playSpeed_ = *options.playSpeed;
     if (options.playFile)

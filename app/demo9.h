@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -131,6 +132,8 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     // PAUSE and RESTART, from the main window or the player: one state for both.
     void OnPause();
     void SetPaused(bool paused);
+    // Presses PAUSE after the delay, if the run is still on and not paused by then.
+    void PauseAfter(std::chrono::seconds delay);
     // After the end, a seek or a play starts the recording again from the frame asked for.
     bool PlaybackOver() const;
     void PlayAgainFrom(std::size_t frame);
@@ -189,6 +192,8 @@ class Demo_9 final : public QDialog, public RunView, public ReplayPlayerView, pr
     // through the list's refills until the user picks an entry.
     QString commandLinePort_;
     bool commandLinePortPicked_ = false;
+    // The command line's --pause-after, until the run it pauses has begun.
+    std::optional<int> pauseAfterRunBegins_;
     QPointer<QMessageBox> errorBox_;
     QImage panel_;
     bool consoleOpen_ = false;

@@ -4,6 +4,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
+#include <chrono>
+#include <utility>
 
 #include "app/countdown_sound.h"
 #include "app/demo9.h"
@@ -104,9 +107,18 @@ void Demo_9::ShowRunning(bool running) {
     OnGuiThread([this, running] {
         if (running) {
             runButton_->SetFaces(kRunRunningUp, kRunRunningDown);
+            if (pauseAfterRunBegins_)
+                PauseAfter(std::chrono::seconds(*std::exchange(pauseAfterRunBegins_, {})));
         } else {
             runButton_->SetFaces(kRunIdleUp, kRunIdleDown);
         }
+    });
+}
+
+void Demo_9::PauseAfter(std::chrono::seconds delay) {
+    QTimer::singleShot(delay, this, [this] {
+        const RunFlags& flags = services_.link.flags;
+        if (!flags.IsStopped() && !flags.paused) OnPause();
     });
 }
 

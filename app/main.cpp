@@ -13,9 +13,13 @@
 #include "link/qt_serial_port.h"
 #include "settings/settings_location.h"
 #include "views/array/array_view_factory.h"
+#include "views/channel/channel_pass.h"
 #include "views/channel/channel_view_factory.h"
 #include "views/screen/screen_view_factory.h"
 #include "views/tuning/tuning_view_factory.h"
+
+static_assert(nimbra::kGraphChannelCount == nimbra::kChannelCount,
+              "--graphs names the channel view's channels");
 
 int main(int argc, char** argv) {
     // Read before anything opens, so that help and mistakes need no display.

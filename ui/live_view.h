@@ -33,6 +33,9 @@ class LiveView {
     // line, empty for none, and their repaints so far, as one total.
     virtual std::string_view OwnedWindowsName() const { return {}; }
     virtual std::uint64_t OwnedWindowsPaintCount() const { return 0; }
+    // Opens the view's own window of that number, counting from 0 (the channel view: the channel's graph
+    // window), unless it is open; what a click on its button does.
+    virtual void OpenOwnedWindow(int number) { static_cast<void>(number); }
     // The player moved to another frame of a recording and replaced the shared state with what playing
     // to it would have left; `extremes` are the cells' lowest and highest values up to that frame, for
     // figures a view accumulates over frames. Called on the GUI thread.

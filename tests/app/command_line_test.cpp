@@ -56,6 +56,36 @@ TEST_F(CommandLineTest, EachOptionSetsOnlyItsOwnChoice) {
          [](StartupOptions& o) {
              o.views = {ViewKind::Array, ViewKind::Tuning};
          }},
+        {{"--run", "--pause-after", "0"},
+         [](StartupOptions& o) {
+             o.run = true;
+             o.pauseAfterSeconds = 0;
+         }},
+        {{"--pause-after=86400", "--run"},
+         [](StartupOptions& o) {
+             o.run = true;
+             o.pauseAfterSeconds = 86400;
+         }},
+        {{"--graphs", "all"},
+         [](StartupOptions& o) {
+             o.views = {ViewKind::Channel};
+             for (int channel = 0; channel < kGraphChannelCount; ++channel) o.graphs.push_back(channel);
+         }},
+        {{"--graphs", "1,3,5-8"},
+         [](StartupOptions& o) {
+             o.views = {ViewKind::Channel};
+             o.graphs = {0, 2, 4, 5, 6, 7};
+         }},
+        {{"--view", "array", "--graphs=32,2,2-3,7-7"},
+         [](StartupOptions& o) {
+             o.views = {ViewKind::Array, ViewKind::Channel};
+             o.graphs = {1, 2, 6, 31};
+         }},
+        {{"--graphs", "1", "--view", "screen,data"},
+         [](StartupOptions& o) {
+             o.views = {ViewKind::Channel, ViewKind::Screen};
+             o.graphs = {0};
+         }},
         {{"--play", recording, "--at", "250"},
          [this](StartupOptions& o) {
              o.playFile = recording;
@@ -175,6 +205,13 @@ TEST_F(CommandLineTest, MistakesAreRefusedWithTheReason) {
          "--view takes data, screen, array and tuning, several separated by commas, not ''"},
         {{"--view", "array screen"},
          "--view takes data, screen, array and tuning, several separated by commas, not 'array screen'"},
+        {{"--pause-after", "5"}, "--pause-after belongs to --run: it pauses the run started there"},
+        {{"--run", "--pause-after", "86401"},
+         "--pause-after takes whole seconds from 0 to 86400, not '86401'"},
+        {{"--run", "--pause-after", "1.5"}, "--pause-after takes whole seconds from 0 to 86400, not '1.5'"},
+        {{"--run", "--pause-after", "-1"}, "--pause-after takes whole seconds from 0 to 86400, not '-1'"},
+        {{"--graphs"}, "--graphs needs a value"},
+        {{"--graphs", "all", "--graphs", "1"}, "--graphs is given more than once"},
         {{"--play", missing}, "--play cannot open '" + missing + "': No such file or directory"},
         {{"--play", folderPath}, "--play needs a recording, and '" + folderPath + "' is a folder"},
         {{recording, recording}, "unexpected argument '" + recording + "'"},
@@ -203,6 +240,14 @@ TEST_F(CommandLineTest, MistakesAreRefusedWithTheReason) {
         {{"--quit-after", "1", "--quit-after", "2"}, "--quit-after is given more than once"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.arguments).error, c.error) << Join(c.arguments);
+    const std::string graphsError =
+        "--graphs takes all, or channel numbers from 1 to 32 and ranges such as 5-8, separated by commas, "
+        "not ";
+    const std::vector<std::pair<std::string, std::string>> badGraphs = {
+        {"0", "0"},     {"33", "33"}, {"8-5", "8-5"}, {"1,,2", ""},       {"1,", ""}, {"all,3", "all"},
+        {"ALL", "ALL"}, {"-3", "-3"}, {"3-", "3-"},   {"1-2-3", "1-2-3"}, {"x", "x"}, {"1 2", "1 2"}};
+    for (const auto& [list, item] : badGraphs)
+        EXPECT_EQ(Parse({"--graphs", list}).error, graphsError + "'" + item + "'") << list;
     const std::string quitAfterError =
         "--quit-after takes a number of seconds above 0 and up to 1000000 (e.g. 30 or 2.5), not ";
     for (const std::string seconds :

@@ -898,6 +898,22 @@ class MainWindowTest : public QObject {
         QCOMPARE(SettingsBytes(), saved);
     }
 
+    // --pause-after presses PAUSE once the run has begun, whenever that is; the device goes on sending.
+    void aStartupPauseComesAfterTheRunHasBegun() {
+        Open(true);
+        StartupOptions options;
+        options.port = SimulatedPort::kPortName;
+        options.baudIndex = 10;
+        options.run = true;
+        options.pauseAfterSeconds = 0;
+        window_->ApplyStartupOptions(options);
+        QTRY_COMPARE_WITH_TIMEOUT(Button("pauseButton")->text(), QString("&RESTART"), 10000);
+        QVERIFY(link_->flags.paused);
+        QVERIFY(!link_->flags.IsStopped());
+        Click("runButton");
+        WaitForRunFace(498);
+    }
+
     // A pseudo-terminal or a device path is not among the listed ports; it is listed for this run and
     // stays picked through the list's refills until the user picks another entry.
     void aStartupPortOutsideTheListIsOfferedUntilTheUserPicksAnother() {

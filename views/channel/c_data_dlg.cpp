@@ -216,6 +216,10 @@ void CDataDlg::ToggleGraph(int channel) {
     screenTick_->start();
 }
 
+void CDataDlg::OpenOwnedWindow(int channel) {
+    if (!GraphOpen(channel)) ToggleGraph(channel);
+}
+
 void CDataDlg::OpenRenameBox(int channel) {
     if (renameBox_) {
         renameBox_->disconnect(this);

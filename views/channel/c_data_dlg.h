@@ -51,6 +51,7 @@ class CDataDlg final : public QDialog, public LiveView {
     std::uint64_t PaintCount() const override { return paints_; }
     std::string_view OwnedWindowsName() const override { return "graphs"; }
     std::uint64_t OwnedWindowsPaintCount() const override;
+    void OpenOwnedWindow(int channel) override;
 
     bool IsUpdating() const { return updating_; }
     CTextProgressCtrl& Bar(int channel) { return *bars_[channel]; }

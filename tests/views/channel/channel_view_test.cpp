@@ -471,6 +471,28 @@ class ChannelViewTest : public QObject {
         main.ClickBox("dataBox");
     }
 
+    // --graphs opens the data view and exactly the graph windows it lists; one already open stays open.
+    void startupGraphsOpenTheDataViewWithThoseGraphWindows() {
+        testing::SimulatedMainWindow main(*bench_, ViewKind::Channel, MakeChannelView);
+        main.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main.window));
+        StartupOptions options;
+        options.views = {ViewKind::Channel};
+        options.graphs = {0, 4, 31};
+        main.window.ApplyStartupOptions(options);
+        auto* view = main.window.findChild<CDataDlg*>("channelView");
+        QVERIFY(view != nullptr);
+        QVERIFY(view->isVisible());
+        for (int channel = 0; channel < kChannelCount; ++channel) {
+            const bool listed = channel == 0 || channel == 4 || channel == 31;
+            QCOMPARE(view->GraphOpen(channel), listed);
+            if (listed) QVERIFY(view->Graph(channel)->isVisible());
+        }
+        view->OpenOwnedWindow(4);
+        QVERIFY(view->GraphOpen(4));
+        main.ClickBox("dataBox");
+    }
+
     void theMainWindowsDataBoxShowsTheSimulatedDevicesChannels() {
         // Ranges above the device's values, so that the bars' lengths follow them.
         for (const char* key : {"MAX_RANGE1", "MAX_RANGE2", "MAX_RANGE3", "MAX_RANGE4"})
