@@ -16,6 +16,7 @@
 #include "settings/settings_location.h"
 #include "ui/dialog_units.h"
 #include "ui/frameless_window.h"
+#include "ui/paint_latency.h"
 #include "ui/screen_rate_prompt.h"
 #include "views/array/rgb_qcolor.h"
 #include "views/channel/c_memo_edit_dlg.h"
@@ -56,6 +57,7 @@ CDataDlg::CDataDlg(QWidget& owner, ViewServices services, ChannelViewDialogs dia
     setObjectName("channelView");
     setWindowTitle("DATA");
     prompt_ = std::make_unique<ScreenRatePrompt>(*this, [this] { ShowLatest(); });
+    RecordFlushes(*this, services_.latency);
     setFixedSize(SmallDialogRect(0, 0, 421, 288).size());
     MoveByBody(*this);
     // The dialog units are those of a narrow 8-point face; our wider one fits the same boxes at 7. Set
@@ -63,7 +65,7 @@ CDataDlg::CDataDlg(QWidget& owner, ViewServices services, ChannelViewDialogs dia
     setStyleSheet("QWidget { font: 7pt \"DejaVu Sans\"; }");
     background_ = assets::ChannelViewBackground(size());
     graphs_ = std::make_unique<ChannelGraphs>(*this, services_.settings, graphSettings_, *updater_,
-                                              [this](const TilingPlan& plan) {
+                                              services_.ownedWindowsLatency, [this](const TilingPlan& plan) {
                                                   // Shown in the edits, which save them as if typed.
                                                   if (plan.heightChanged)
                                                       heightEdit_->setText(QString::number(plan.height));
@@ -195,6 +197,7 @@ void CDataDlg::StartStop() {
 void CDataDlg::ShowLatest() {
     paintedThisTick_ = false;
     if (updater_->TakeBars(takenBars_, &barsInput_)) {
+        services_.latency.Showing(barsInput_);
         for (int channel = 0; channel < kChannelCount; ++channel) {
             const BarUpdate& update = takenBars_[channel];
             if (!update.refreshed) continue;

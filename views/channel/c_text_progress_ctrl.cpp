@@ -5,11 +5,6 @@
 #include <algorithm>
 
 namespace nimbra {
-namespace {
-
-constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-
-}  // namespace
 
 // The paint covers every pixel whenever the range is not empty, so Qt need not clear the background
 // first; Qt's backing store already keeps the repaint from flickering.
@@ -82,16 +77,24 @@ void CTextProgressCtrl::Paint() {
 
     const QString shown = text_.isEmpty() ? QString::fromStdString(model_.ShownText({})) : text_;
     // The system's font, as a plain control draws with, not the dialog's.
-    painter.setFont(QGuiApplication::font());
+    const QFont font = QGuiApplication::font();
+    painter.setFont(font);
+    if (laidOut_.text() != shown) {
+        laidOut_.setTextFormat(Qt::PlainText);
+        laidOut_.setText(shown);
+    }
+    laidOut_.prepare(QTransform(), font);
+    // One line, left-aligned and centred vertically.
+    const QPointF topLeft(client.left(), client.top() + (client.height() - laidOut_.size().height()) / 2);
     if (!filled.isEmpty()) {
         painter.setClipRect(filled);
         painter.setPen(textOnBarColour_);
-        painter.drawText(client, kTextFlags, shown);
+        painter.drawStaticText(topLeft, laidOut_);
     }
     if (!empty.isEmpty()) {
         painter.setClipRect(empty);
         painter.setPen(textOnBackColour_);
-        painter.drawText(client, kTextFlags, shown);
+        painter.drawStaticText(topLeft, laidOut_);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -63,6 +64,8 @@ class CTextProgressCtrl : public QWidget {
     QColor textOnBackColour_{200, 10, 10};
     QColor textOnBarColour_{255, 255, 255};
     std::function<void()> paintedHook_;
+    // The text laid out once for both of its colours, until it changes.
+    QStaticText laidOut_;
 };
 
 }  // namespace nimbra

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/paint_latency.h"
 #include "views/channel/bmp_file.h"
 #include "views/channel/channel_updater.h"
 #include "views/channel/graph_capture.h"
@@ -24,11 +25,13 @@ TileRect ToTile(const QRect& rect, QPoint origin) {
 }  // namespace
 
 ChannelGraphs::ChannelGraphs(QWidget& view, SettingsFile& settings, GraphSettings& shared,
-                             ChannelUpdater& updater, std::function<void(const TilingPlan&)> tilesResized)
+                             ChannelUpdater& updater, PaintLatency& latency,
+                             std::function<void(const TilingPlan&)> tilesResized)
     : view_(view),
       settings_(settings),
       shared_(shared),
       updater_(updater),
+      latency_(latency),
       tilesResized_(std::move(tilesResized)) {}
 
 ChannelGraphs::~ChannelGraphs() {
@@ -77,7 +80,8 @@ bool ChannelGraphs::Refresh() {
     int index = 0;
     for (CCharDlg* graph : graphs_) {
         if (graph == nullptr) continue;
-        if (index++ % turns == turn) graph->Refresh();
+        if (index++ % turns == turn && graph->Refresh() && graph->Chart() != nullptr)
+            latency_.Showing(graph->Chart()->ShownInput());
         unshown = unshown || graph->HasUnshown();
     }
     return unshown;
@@ -105,6 +109,7 @@ void ChannelGraphs::Open(int channel, const QString& title) {
     auto* graph = new CCharDlg(&view_, openCount, settings_, shared_, FrameOfAnOpenWindow());
     graph->setObjectName(QString("graph%1").arg(channel));
     graph->setWindowTitle(title);
+    RecordFlushes(*graph, latency_);
     graph->show();
     graphs_[channel] = graph;
     open_[channel] = true;

@@ -16,6 +16,7 @@ namespace nimbra {
 
 class CCharDlg;
 class ChannelUpdater;
+class PaintLatency;
 
 // What a capture of the graph windows came to.
 struct GraphCaptureResult {
@@ -30,12 +31,16 @@ struct GraphCaptureResult {
 // bitmap. The Graph group's edits and buttons act on all shown windows at once.
 class ChannelGraphs {
   public:
-    // Up to this many windows repaint at the screen's rate; more take turns.
-    static constexpr int kGraphsPerTick = 8;
+    // Up to this many windows repaint at the screen's rate; more take turns. Each repaint of a graph
+    // window costs its own flush to the window system, whatever it shows: 32 windows at 4 a refresh
+    // repaint each at 7.5 Hz (60 Hz screen), and the first window to show a new input still shows it at
+    // the next refresh.
+    static constexpr int kGraphsPerTick = 4;
 
     // `tilesResized` is told the tile size when a re-tiling changed it, so that the view's edits show it.
+    // `latency` records how old the newest input the windows show is when it reaches the screen.
     ChannelGraphs(QWidget& view, SettingsFile& settings, GraphSettings& shared, ChannelUpdater& updater,
-                  std::function<void(const TilingPlan&)> tilesResized);
+                  PaintLatency& latency, std::function<void(const TilingPlan&)> tilesResized);
     // Call after the update thread has stopped.
     ~ChannelGraphs();
     ChannelGraphs(const ChannelGraphs&) = delete;
@@ -74,6 +79,7 @@ class ChannelGraphs {
     SettingsFile& settings_;
     GraphSettings& shared_;
     ChannelUpdater& updater_;
+    PaintLatency& latency_;
     std::function<void(const TilingPlan&)> tilesResized_;
     std::array<CCharDlg*, kChannelCount> graphs_{};
     std::array<bool, kChannelCount> open_{};

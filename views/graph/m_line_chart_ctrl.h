@@ -34,6 +34,8 @@ class MLineChartCtrl : public QWidget {
     // Draws the series' changes since it was last drawn and asks for a repaint of the pixels they
     // changed; returns whether it asked.
     bool RefreshIfChanged();
+    // When the newest input behind the series as last drawn arrived.
+    InputClock::time_point ShownInput() const { return snapshot_.newestInput; }
     // Paints so far; read on the GUI thread.
     std::uint64_t PaintCount() const { return paints_; }
 
