@@ -16,6 +16,7 @@ void ArrayFrameTap::Publish(const AcquisitionData& data) {
     if (first < 0 || last >= kRawArrayCells) return;
     ring_.Push([&](TappedArrayFrame& slot) {
         slot.frameNumber = data.framesDecoded;
+        slot.arrived = data.newestInput;
         slot.geometry = g;
         slot.cells.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
         auto out = slot.cells.begin();
@@ -29,6 +30,7 @@ void ArrayFrameTap::Publish(const AcquisitionData& data) {
 std::uint64_t ArrayFrameTap::Take(std::vector<TappedArrayFrame>& frames, std::chrono::milliseconds wait) {
     return ring_.Take(frames, wait, [](const TappedArrayFrame& slot, TappedArrayFrame& frame) {
         frame.frameNumber = slot.frameNumber;
+        frame.arrived = slot.arrived;
         frame.geometry = slot.geometry;
         frame.cells.assign(slot.cells.begin(), slot.cells.end());
     });

@@ -13,6 +13,8 @@ namespace nimbra {
 // One raw-array frame as the decoder stored it.
 struct TappedArrayFrame {
     std::uint64_t frameNumber = 0;  // the state's framesDecoded once this frame was decoded
+    // When the frame arrived (AcquisitionData::newestInput once it was decoded).
+    InputClock::time_point arrived{};
     ArrayGeometry geometry;
     std::vector<std::int32_t> cells;  // the window row by row (window rows × window columns)
 };

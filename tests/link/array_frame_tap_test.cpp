@@ -18,12 +18,12 @@ class ArrayFrameTapTest : public ::testing::Test {
     ArrayFrameTapTest() { state.SetInitialValues(); }
 
     // A 4 × 3 array whose 2 × 2 window starts at column 1, row 1; the window's cells are first, first+1, ...
-    void DecodeWindowFrame(std::int16_t first) {
+    void DecodeWindowFrame(std::int16_t first, InputClock::time_point arrived = InputClock::now()) {
         RecordEncoder records;
         records.Geometry(2, 4, 3, 1, 1, 2, 2);
         const std::vector<std::int32_t> window = {first, first + 1, first + 2, first + 3};
         records.RawArrayBlock(window, 2);
-        decoder.DecodePayload(records.Payload());
+        decoder.DecodePayload(records.Payload(), arrived);
     }
 
     AcquisitionState state;
@@ -34,9 +34,10 @@ class ArrayFrameTapTest : public ::testing::Test {
 
 TEST_F(ArrayFrameTapTest, GetsEveryArrayFrameInOrderAsTheWindowRowByRow) {
     state.SetArrayFrameTap(tap);
-    DecodeWindowFrame(10);
+    const InputClock::time_point firstArrival(std::chrono::seconds(100));
+    DecodeWindowFrame(10, firstArrival);
     decoder.DecodePayload(RecordEncoder().ScreenSize(2, 800, 480).Payload());  // no array: not tapped
-    DecodeWindowFrame(-20);
+    DecodeWindowFrame(-20, firstArrival + 25ms);
 
     std::vector<TappedArrayFrame> frames;
     EXPECT_EQ(tap->Take(frames, 0ms), 0u);
@@ -44,6 +45,8 @@ TEST_F(ArrayFrameTapTest, GetsEveryArrayFrameInOrderAsTheWindowRowByRow) {
     EXPECT_EQ(frames[0].cells, (std::vector<std::int32_t>{10, 11, 12, 13}));
     EXPECT_EQ(frames[0].geometry.arrayWindowColumns, 2);
     EXPECT_EQ(frames[0].frameNumber, 1u);
+    EXPECT_EQ(frames[0].arrived, firstArrival);
+    EXPECT_EQ(frames[1].arrived, firstArrival + 25ms) << "each frame keeps its own arrival";
     EXPECT_EQ(frames[1].cells, (std::vector<std::int32_t>{-20, -19, -18, -17}));
     EXPECT_EQ(frames[1].frameNumber, 3u);
 }

@@ -92,6 +92,7 @@ void TuningModel::Feed(const std::vector<TappedArrayFrame>& frames, bool inOrder
     if (!inOrder) return;
     geometry_ = frames.back().geometry;
     raw_.assign(frames.back().cells.begin(), frames.back().cells.end());
+    rawArrived_ = frames.back().arrived;
 }
 
 void TuningModel::TakeLatestFromState() {
@@ -104,6 +105,7 @@ void TuningModel::TakeLatestFromState() {
     if (frames.empty()) return;
     geometry_ = frames.front().geometry;
     raw_ = std::move(frames.front().cells);
+    rawArrived_ = frames.front().arrived;
 }
 
 void TuningModel::SetNoiseFrames(std::size_t frames) {
@@ -180,6 +182,7 @@ bool TuningModel::TakeSnapshot(TuningSnapshot& snapshot) const {
     snapshot.framesDropped = framesDropped_;
     snapshot.geometry = geometry_;
     snapshot.raw = raw_;
+    snapshot.rawArrived = rawArrived_;
     snapshot.noiseWindowFrames = noise_.WindowFrames();
     snapshot.noiseFrames = noise_.Frames();
     snapshot.noiseRestarts = noiseRestarts_;

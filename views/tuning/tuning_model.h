@@ -31,6 +31,8 @@ struct TuningSnapshot {
     // The latest frame: its geometry and its cells, row-major over the window. Unset before the first.
     std::optional<ArrayGeometry> geometry;
     std::vector<std::int32_t> raw;
+    // When the latest frame arrived.
+    InputClock::time_point rawArrived{};
 
     // Noise over the sliding window of the last frames, per node. A replay seek or a change of the
     // window's length or of the geometry empties the window.
@@ -118,6 +120,7 @@ class TuningModel {
     std::uint64_t framesDropped_ = 0;
     std::optional<ArrayGeometry> geometry_;
     std::vector<std::int32_t> raw_;
+    InputClock::time_point rawArrived_{};
     noise::SlidingNodeNoise noise_;
     std::uint64_t noiseRestarts_ = 0;
     // Set by RestartNoise while the thread runs; the thread starts the window again at its next take,

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "ui/frameless_window.h"
+#include "ui/paint_latency.h"
 #include "views/tuning/measurement_panel.h"
 #include "views/tuning/tuning_heat_map.h"
 #include "views/tuning/tuning_status.h"
@@ -71,6 +72,7 @@ TuningWindow::TuningWindow(QWidget& owner, ViewServices services, TuningModelOpt
     BuildControls();
     LoadChoices();
     ConnectHandlers();
+    RecordFlushes(*this, services_.latency);
     // Narrow enough to open beside the main window centred on a full-HD screen without covering its
     // boxes; the user widens it for numbers in every cell.
     resize(kOpeningSize.expandedTo(minimumSizeHint()));
@@ -243,6 +245,7 @@ void TuningWindow::ShowLatest() {
     const bool choiceChanged = choiceChanged_;
     choiceChanged_ = false;
     if (model_.TakeSnapshot(snapshot_) || choiceChanged) {
+        services_.latency.Showing(snapshot_.rawArrived);
         ShowMap();
         textsDue_ = true;
     }

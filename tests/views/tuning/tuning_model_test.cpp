@@ -28,6 +28,7 @@ ArrayGeometry WindowOf(int columns, int rows, int columnOffset = 0, int rowOffse
 struct Frame {
     ArrayGeometry geometry;
     std::vector<std::int32_t> cells;  // the window row by row
+    InputClock::time_point arrived{};
 };
 
 // Stores a frame as the decoder does, so that the tap set on the state gets it.
@@ -41,6 +42,7 @@ void Decode(AcquisitionState& state, const Frame& frame) {
                                                        g.arrayColumnOffset)] =
                     frame.cells[static_cast<std::size_t>(row * g.arrayWindowColumns + column)];
         ++data.framesDecoded;
+        data.newestInput = frame.arrived;
         return true;
     });
 }
@@ -51,6 +53,7 @@ Frame NoisyFrame(const ArrayGeometry& geometry, int index) {
     const int nodes = geometry.arrayWindowColumns * geometry.arrayWindowRows;
     for (int node = 0; node < nodes; ++node)
         frame.cells.push_back(1000 * node - 300 + (index * 37 + node * 11) % 23 - (index * 7) % 5 * 40);
+    frame.arrived = InputClock::time_point(std::chrono::milliseconds(1000 + 24 * index));
     return frame;
 }
 
@@ -112,6 +115,7 @@ TEST_F(TuningModelTest, SlidingNoiseIsThatOfTheLastFramesOfTheGeometry) {
         const TuningSnapshot snapshot = Snapshot();
         ExpectNoiseOver(snapshot, window, "after frame " + std::to_string(taken));
         EXPECT_EQ(snapshot.raw, frames[taken].cells);
+        EXPECT_EQ(snapshot.rawArrived, frames[taken].arrived) << "the map's frame keeps when it arrived";
     }
 }
 
