@@ -204,74 +204,76 @@ std::string ReadGraphs(std::string_view list, StartupOptions& options) {
     if (std::ranges::find(options.views, ViewKind::Channel) == options.views.end())
         options.views.push_back(ViewKind::Channel);
     return {};
-    std::string ReadQuitAfter(std::string_view text, StartupOptions & options) {
-        double seconds = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-        if (error == std::errc() && end == text.data() + text.size() && std::isfinite(seconds) &&
-            seconds > 0 && seconds <= kLongestQuitAfterSeconds) {
-            options.quitAfterSeconds = seconds;
-            return {};
-        }
-        return "--quit-after takes a number of seconds above 0 and up to 1000000 (e.g. 30 or 2.5), not " +
-               Quoted(text);
-    }
+}
 
-    // Takes one option's value into options; the reason when it cannot be used.
-    std::string Take(Option option, std::string_view value, StartupOptions & options) {
-        switch (option) {
-            case Option::Port:
-                options.port = value == kSimulatedPortOption ? SimulatedPort::kPortName : std::string(value);
-                return {};
-            case Option::Protocol:
-                options.protocolMode = IndexOf(kProtocolOptionNames, value);
-                if (options.protocolMode) return {};
-                return "--protocol takes " + Listed(kProtocolOptionNames, " or ") + ", not " + Quoted(value);
-            case Option::Baud:
-                options.baudIndex = IndexOf(kBaudRates, value);
-                if (options.baudIndex) return {};
-                return "--baud takes one of the baud list's rates, " + Listed(kBaudRates, " or ") + ", not " +
-                       Quoted(value);
-            case Option::Run:
-                options.run = true;
-                return {};
-            case Option::Play:
-                return ReadPlayFile(value, options);
-            case Option::At:
-                options.playAt = PlayStartOf(value);
-                if (options.playAt) return {};
-                return "--at takes a frame number counting from 1 (e.g. 250) or a time into the recording as "
-                       "m:ss "
-                       "or m:ss.mmm (e.g. 1:05 or 1:05.250), not " +
-                       Quoted(value);
-            case Option::Speed:
-                if (const std::optional<int> speed = IndexOf(kSpeedOptionNames, value)) {
-                    options.playSpeed = static_cast<ReplaySpeed>(*speed);
-                    return {};
-                }
-                return "--speed takes " + Listed(kSpeedOptionNames, " or ") +
-                       " (as fast as the views paint), not " + Quoted(value);
-            case Option::View:
-                return ReadViews(value, options);
-            case Option::Graphs:
-                return ReadGraphs(value, options);
-            case Option::PauseAfter: {
-                constexpr std::uint64_t kLongestPause = 24 * 60 * 60;
-                std::uint64_t seconds = 0;
-                if (!ReadDigits(value, seconds) || seconds > kLongestPause) {
-                    return "--pause-after takes whole seconds from 0 to " + std::to_string(kLongestPause) +
-                           ", not " + Quoted(value);
-                }
-                options.pauseAfterSeconds = static_cast<int>(seconds);
-                return {};
-            }
-            case Option::QuitAfter:
-                return ReadQuitAfter(value, options);
-            case Option::LatencyReport:
-                options.latencyReport = std::string(value);
-                return {};
-        }
+std::string ReadQuitAfter(std::string_view text, StartupOptions& options) {
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error == std::errc() && end == text.data() + text.size() && std::isfinite(seconds) && seconds > 0 &&
+        seconds <= kLongestQuitAfterSeconds) {
+        options.quitAfterSeconds = seconds;
         return {};
     }
+    return "--quit-after takes a number of seconds above 0 and up to 1000000 (e.g. 30 or 2.5), not " +
+           Quoted(text);
+}
+
+// Takes one option's value into options; the reason when it cannot be used.
+std::string Take(Option option, std::string_view value, StartupOptions& options) {
+    switch (option) {
+        case Option::Port:
+            options.port = value == kSimulatedPortOption ? SimulatedPort::kPortName : std::string(value);
+            return {};
+        case Option::Protocol:
+            options.protocolMode = IndexOf(kProtocolOptionNames, value);
+            if (options.protocolMode) return {};
+            return "--protocol takes " + Listed(kProtocolOptionNames, " or ") + ", not " + Quoted(value);
+        case Option::Baud:
+            options.baudIndex = IndexOf(kBaudRates, value);
+            if (options.baudIndex) return {};
+            return "--baud takes one of the baud list's rates, " + Listed(kBaudRates, " or ") + ", not " +
+                   Quoted(value);
+        case Option::Run:
+            options.run = true;
+            return {};
+        case Option::Play:
+            return ReadPlayFile(value, options);
+        case Option::At:
+            options.playAt = PlayStartOf(value);
+            if (options.playAt) return {};
+            return "--at takes a frame number counting from 1 (e.g. 250) or a time into the recording as "
+                   "m:ss "
+                   "or m:ss.mmm (e.g. 1:05 or 1:05.250), not " +
+                   Quoted(value);
+        case Option::Speed:
+            if (const std::optional<int> speed = IndexOf(kSpeedOptionNames, value)) {
+                options.playSpeed = static_cast<ReplaySpeed>(*speed);
+                return {};
+            }
+            return "--speed takes " + Listed(kSpeedOptionNames, " or ") +
+                   " (as fast as the views paint), not " + Quoted(value);
+        case Option::View:
+            return ReadViews(value, options);
+        case Option::Graphs:
+            return ReadGraphs(value, options);
+        case Option::PauseAfter: {
+            constexpr std::uint64_t kLongestPause = 24 * 60 * 60;
+            std::uint64_t seconds = 0;
+            if (!ReadDigits(value, seconds) || seconds > kLongestPause) {
+                return "--pause-after takes whole seconds from 0 to " + std::to_string(kLongestPause) +
+                       ", not " + Quoted(value);
+            }
+            options.pauseAfterSeconds = static_cast<int>(seconds);
+            return {};
+        }
+        case Option::QuitAfter:
+            return ReadQuitAfter(value, options);
+        case Option::LatencyReport:
+            options.latencyReport = std::string(value);
+            return {};
+    }
+    return {};
+}
 
 }  // namespace
 
