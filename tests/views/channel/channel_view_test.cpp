@@ -516,9 +516,9 @@ class ChannelViewTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(view->PaintCount() > 3, 10000);
         // The health line counts the view's paints, and its graph windows' as one total.
         auto* runButton = window.findChild<QAbstractButton*>("runButton");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            runButton->toolTip().contains(QRegularExpression(" \\| data \\d+/s \\| graphs [1-9]\\d*/s")),
-            10000);
+        QTRY_VERIFY_WITH_TIMEOUT(runButton->toolTip().contains(QRegularExpression(
+                                     " \\| data \\d+/s( \\d+/\\d+ ms)? \\| graphs [1-9]\\d*/s")),
+                                 10000);
 
         main.ClickBox("dataBox");
         QVERIFY(!view->isVisible());
