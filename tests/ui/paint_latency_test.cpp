@@ -128,6 +128,5 @@ class PaintLatencyTest : public QObject {
 
 }  // namespace nimbra
 
-
 QTEST_MAIN(nimbra::PaintLatencyTest)
 #include "paint_latency_test.moc"
