@@ -60,6 +60,13 @@ void ScreenFunctionSet::PictureNoTouch() {
     pictures_.PictureNoTouch();
 }
 
+bool ScreenFunctionSet::TakeZoomBarMoved() {
+    const ZoomBar bar = pictures_.ZoomBarState();
+    if (bar == takenZoomBar_) return false;
+    takenZoomBar_ = bar;
+    return true;
+}
+
 void ScreenFunctionSet::PinchStart(int touchCount, PanelPoint p0, PanelPoint p1) {
     pictures_.PinchStart(touchCount, p0, p1);
 }

@@ -34,6 +34,7 @@ class ScreenFunctionSet final : public ScreenFunctions {
     void PictureNoTouch() override;
     void PinchStart(int touchCount, PanelPoint p0, PanelPoint p1) override;
     void PictureStep(int touchCount, PanelPoint p0, PanelPoint p1) override;
+    bool TakeZoomBarMoved() override;
 
     // A numbered window timer fired.
     void OnTimer(int id, ScreenCycles& cycles);
@@ -66,6 +67,7 @@ class ScreenFunctionSet final : public ScreenFunctions {
     ScreenCycles* cycles_ = nullptr;
     KeyPanel keys_;
     PictureViewer pictures_;
+    ZoomBar takenZoomBar_;
     std::unique_ptr<GestureRecognizer> gestures_;
 };
 

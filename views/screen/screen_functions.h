@@ -42,6 +42,8 @@ class ScreenFunctions {
     virtual void PinchStart(int /*touchCount*/, PanelPoint /*p0*/, PanelPoint /*p1*/) {}
     // One touch step with the cycle's first two points; touchCount is the shared report's point count.
     virtual void PictureStep(int /*touchCount*/, PanelPoint /*p0*/, PanelPoint /*p1*/) {}
+    // Whether the zoom bar moved or changed colour since the last call, for the window to show it.
+    virtual bool TakeZoomBarMoved() { return false; }
 };
 
 }  // namespace nimbra

@@ -95,6 +95,7 @@ ScreenUpdater::CycleOutcome ScreenUpdater::Cycle(bool readReplies) {
     bool keyCycle = false;
     bool touching = false;
     bool fieldsChanged = false;
+    bool zoomBarMoved = false;
     {
         // Bridge mode reads the reply before taking the cycles' lock: the reply has a lock of its own.
         const std::string reply = readReplies ? replies_.ReplyText() : std::string();
@@ -108,10 +109,12 @@ ScreenUpdater::CycleOutcome ScreenUpdater::Cycle(bool readReplies) {
         keyCycle = cycles_.KeyCycle();
         touching = cycles_.Touching();
         fieldsChanged = cycles_.Fields() != takenFields_;
+        zoomBarMoved = sources_.functions.TakeZoomBarMoved();
     }
     ++cycleCount_;
-    // A touching cycle may move the zoom bar as well as the fields.
-    if ((touching || fieldsChanged) && news_) news_();
+    // Only what the window would show differently is news: a prompt for nothing would hold back the
+    // next one by a screen refresh.
+    if ((fieldsChanged || zoomBarMoved) && news_) news_();
     // The bridge board's replies are not announced by the state: those cycles keep their pace.
     return {.pause = keyCycle ? kKeyCyclePause : kCyclePause, .settled = !readReplies && !touching};
 }

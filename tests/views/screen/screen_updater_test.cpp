@@ -206,6 +206,37 @@ TEST_F(UpdaterFixture, AChangeWakesASleepingUpdaterAndIsNews) {
     EXPECT_EQ(fields.touchCount, "1");
 }
 
+// A zoom bar the test moves, for the cycles to find.
+class MovableZoomBar final : public ScreenFunctions {
+  public:
+    bool TakeZoomBarMoved() override { return moved.exchange(false); }
+    std::atomic<bool> moved{false};
+};
+
+// A finger held still keeps the cycles coming, but only a cycle that gives the window something to show
+// is news: a prompt for nothing would hold back the next real one by a screen refresh.
+TEST_F(UpdaterFixture, TouchingCyclesAreNewsOnlyWhenTheFieldsOrTheZoomBarChange) {
+    MovableZoomBar zoomBar;
+    std::atomic<int> news{0};
+    ScreenUpdater updater({state, canvas, zoomBar, history, [] { return std::string("now"); }}, replies,
+                          protocolMode, nullptr, [&news] { ++news; });
+    HoldFinger(state, 1);
+    updater.Start();
+    ScreenFields fields;
+    ASSERT_TRUE(WaitUntil([&] { return updater.TakeFields(fields); }));
+    // The cycle that was under way when the fields were taken has announced what it found.
+    const std::uint64_t afterTaking = updater.Cycles();
+    ASSERT_TRUE(WaitUntil([&] { return updater.Cycles() > afterTaking + 1; }));
+    const int heard = news.load();
+    const std::uint64_t cycles = updater.Cycles();
+    ASSERT_TRUE(WaitUntil([&] { return updater.Cycles() > cycles + 3; }));
+    EXPECT_EQ(news.load(), heard) << "touching cycles that change nothing shown";
+
+    zoomBar.moved = true;
+    ASSERT_TRUE(WaitUntil([&] { return news.load() > heard; })) << "a moved zoom bar is news";
+    updater.Stop();
+}
+
 TEST_F(UpdaterFixture, StopEndsTheSleep) {
     for (int round = 0; round < 5; ++round) {
         auto updater = std::make_unique<ScreenUpdater>(Sources(), replies, protocolMode);
