@@ -53,10 +53,13 @@ CDataDlg::CDataDlg(QWidget& owner, ViewServices services, ChannelViewDialogs dia
       updater_(std::make_unique<ChannelUpdater>(
           ChannelSources{services_.state, services_.declaredLength, services_.settings},
           // Set below, before any pass can run.
-          [this] { prompt_->Prompt(); })) {
+          [this](ChannelUpdater::News news) {
+              (news == ChannelUpdater::News::Graphs ? graphsPrompt_ : barsPrompt_)->Prompt();
+          })) {
     setObjectName("channelView");
     setWindowTitle("DATA");
-    prompt_ = std::make_unique<ScreenRatePrompt>(*this, [this] { ShowLatest(); });
+    barsPrompt_ = std::make_unique<ScreenRatePrompt>(*this, [this] { ShowBars(); });
+    graphsPrompt_ = std::make_unique<ScreenRatePrompt>(*this, [this] { ShowGraphs(); });
     RecordFlushes(*this, services_.latency);
     setFixedSize(SmallDialogRect(0, 0, 421, 288).size());
     MoveByBody(*this);
@@ -82,7 +85,8 @@ CDataDlg::~CDataDlg() {
     updater_->Stop();
     graphs_.reset();
     updater_.reset();
-    prompt_.reset();
+    barsPrompt_.reset();
+    graphsPrompt_.reset();
 }
 
 std::uint64_t CDataDlg::OwnedWindowsPaintCount() const {
@@ -130,7 +134,7 @@ void CDataDlg::ConnectHandlers() {
     });
     connect(clearButton_, &QPushButton::clicked, this, [this] {
         graphs_->ClearCharts();
-        prompt_->Prompt();
+        graphsPrompt_->Prompt();
     });
     connect(pauseButton_, &QPushButton::clicked, this, [this] { graphs_->TogglePause(); });
     connect(captureButton_, &QPushButton::clicked, this, [this] { Capture(); });
@@ -195,6 +199,11 @@ void CDataDlg::StartStop() {
 }
 
 void CDataDlg::ShowLatest() {
+    ShowBars();
+    ShowGraphs();
+}
+
+void CDataDlg::ShowBars() {
     paintedThisTick_ = false;
     if (updater_->TakeBars(takenBars_, &barsInput_)) {
         services_.latency.Showing(barsInput_);
@@ -214,8 +223,6 @@ void CDataDlg::ShowLatest() {
             if (textChanged) bar.update();
         }
     }
-    // Windows whose turn has not come yet are shown at the next refresh.
-    if (graphs_->Refresh()) prompt_->Prompt();
     const std::string writeError = updater_->RawFile().TakeWriteError();
     if (!writeError.empty()) {
         rawBox_->setChecked(false);
@@ -224,9 +231,14 @@ void CDataDlg::ShowLatest() {
     }
 }
 
+void CDataDlg::ShowGraphs() {
+    // Windows whose turn has not come yet are shown at the next refresh.
+    if (graphs_->Refresh()) graphsPrompt_->Prompt();
+}
+
 void CDataDlg::ToggleGraph(int channel) {
     graphs_->Toggle(channel, names_[channel]);
-    prompt_->Prompt();
+    graphsPrompt_->Prompt();
 }
 
 void CDataDlg::OpenOwnedWindow(int channel) {
@@ -335,7 +347,8 @@ void CDataDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CDataDlg::showEvent(QShowEvent* event) {
-    prompt_->Prompt();
+    barsPrompt_->Prompt();
+    graphsPrompt_->Prompt();
     QDialog::showEvent(event);
 }
 

@@ -93,6 +93,8 @@ class CDataDlg final : public QDialog, public LiveView {
     void Initialise();
     void ConnectHandlers();
     void OnClose();
+    void ShowBars();
+    void ShowGraphs();
     void OnRangeEdited(int group, const QString& text);
     void OnRawClicked(bool checked);
     void OnNameEdited(int channel, const QString& text);
@@ -114,7 +116,9 @@ class CDataDlg final : public QDialog, public LiveView {
     bool paintedThisTick_ = false;
     QImage background_;
     // Not a child of the window: it goes once the update thread that prompts it has ended.
-    std::unique_ptr<ScreenRatePrompt> prompt_;
+    // The bars show new values as soon as a refresh allows, however often the graphs change.
+    std::unique_ptr<ScreenRatePrompt> barsPrompt_;
+    std::unique_ptr<ScreenRatePrompt> graphsPrompt_;
 
     std::array<CTextProgressCtrl*, kChannelCount> bars_{};
     std::array<QToolButton*, kChannelCount> renameArrows_{};

@@ -17,7 +17,7 @@ constexpr int kCellsRead = 2 * kChannelCount;
 
 }  // namespace
 
-ChannelUpdater::ChannelUpdater(ChannelSources sources, std::function<void()> news)
+ChannelUpdater::ChannelUpdater(ChannelSources sources, std::function<void(News)> news)
     : sources_(sources), news_(std::move(news)) {
     for (int channel = 0; channel < kChannelCount; ++channel) names_[channel] = ChannelKey(channel);
 }
@@ -117,7 +117,8 @@ void ChannelUpdater::Pass() {
     });
     const std::int32_t declaredLength = sources_.declaredLength.Get();
 
-    bool news = false;
+    bool barsNews = false;
+    bool graphsNews = false;
     {
         std::lock_guard lock(mutex_);
         RunChannelPass(std::span<const std::int32_t, kRawArrayCells>(cells_), declaredLength, options, names_,
@@ -129,22 +130,24 @@ void ChannelUpdater::Pass() {
         if (barsChanged) {
             anyPending_ = true;
             pendingInput_ = std::max(pendingInput_, input);
-            news = true;
+            barsNews = true;
         }
         for (int channel = 0; channel < result_.valueCount; ++channel) {
             GraphFeed* graph = graphs_[channel].get();
             if (graph == nullptr) continue;
             const std::uint64_t shown = graph->Series().Version();
             graph->Offer(result_.values[channel], input);
-            if (graph->Series().Version() != shown) news = true;
+            if (graph->Series().Version() != shown) graphsNews = true;
         }
     }
     const bool wasOpen = rawFile_.IsOpen();
     rawFile_.AppendRow(
         std::span<const std::int32_t>(result_.values.data(), static_cast<std::size_t>(result_.valueCount)));
     // A failed write closed the file: the window tells the user.
-    if (wasOpen && !rawFile_.IsOpen()) news = true;
-    if (news && news_) news_();
+    if (wasOpen && !rawFile_.IsOpen()) barsNews = true;
+    if (!news_) return;
+    if (barsNews) news_(News::BarsOrFile);
+    if (graphsNews) news_(News::Graphs);
 }
 
 }  // namespace nimbra

@@ -31,13 +31,17 @@ struct ChannelSources {
 // the raw array become bar texts, lengths and colours, a value for each open graph window and a row of
 // the raw file. The window takes the bars with TakeBars() on its own thread; names, options and graph
 // windows change under the same lock the passes run under. A pass that leaves something new to show (a
-// bar that reads or looks other than the window was last given, a graph whose picture changed, a raw
-// file closed by a failed write) calls `news` on the pass's thread; passes that change nothing stay quiet.
+// bar that reads or looks other than the window was last given, a raw file closed by a failed write, a
+// graph whose picture changed) calls `news` on the pass's thread, once for the bars and the file and once
+// for the graphs, so that the window can show new bars at once however often the graphs change; passes
+// that change nothing stay quiet.
 class ChannelUpdater {
   public:
     static constexpr int kPassPauseMs = 3;
 
-    explicit ChannelUpdater(ChannelSources sources, std::function<void()> news = {});
+    enum class News { BarsOrFile, Graphs };
+
+    explicit ChannelUpdater(ChannelSources sources, std::function<void(News)> news = {});
     ~ChannelUpdater();
     ChannelUpdater(const ChannelUpdater&) = delete;
     ChannelUpdater& operator=(const ChannelUpdater&) = delete;
@@ -73,7 +77,7 @@ class ChannelUpdater {
     bool Publish(int channel, const BarUpdate& bar);
 
     ChannelSources sources_;
-    std::function<void()> news_;
+    std::function<void(News)> news_;
     std::atomic<bool> showHex_{false};
     std::atomic<bool> delta_{false};
     RawCsvFile rawFile_;

@@ -100,22 +100,29 @@ TEST_F(ChannelUpdaterTest, BarsAreTakenOnceUntilAnotherPassRefreshesThem) {
 // leave it alone, a new value, a rename or a graph's new point prompt it again.
 TEST_F(ChannelUpdaterTest, OnlyPassesThatChangeWhatTheWindowShowsPromptIt) {
     settings.WriteInt(kNimbraSection, "16Bit", 1);
-    std::atomic<int> prompts{0};
-    ChannelUpdater updater(Sources(), [&prompts] { ++prompts; });
+    std::atomic<int> barPrompts{0};
+    std::atomic<int> graphPrompts{0};
+    ChannelUpdater updater(Sources(), [&](ChannelUpdater::News news) {
+        ++(news == ChannelUpdater::News::Graphs ? graphPrompts : barPrompts);
+    });
+    const auto prompts = [&] { return barPrompts.load() + graphPrompts.load(); };
     Frame({0, 7}, 64);
     updater.Start();
     std::array<BarUpdate, kChannelCount> bars = NextBars(updater);
     EXPECT_EQ(bars[0].text, "ch00 : 7");
     const auto quiet = [&] {
-        const int seen = prompts.load();
+        const int seen = prompts();
         const std::uint64_t passes = updater.Passes();
         EXPECT_TRUE(WaitUntil([&] { return updater.Passes() > passes + 3; }));
-        return prompts.load() == seen && !updater.TakeBars(bars);
+        return prompts() == seen && !updater.TakeBars(bars);
     };
     EXPECT_TRUE(quiet()) << "unchanged cells";
 
+    const int barPromptsBefore = barPrompts.load();
     Frame({0, 8}, 64);
     bars = NextBars(updater);
+    EXPECT_TRUE(WaitUntil([&] { return barPrompts.load() > barPromptsBefore; }))
+        << "a new value is news of the bars";
     EXPECT_EQ(bars[0].text, "ch00 : 8");
     EXPECT_FALSE(bars[1].refreshed) << "channel 1 reads as before";
 
@@ -127,8 +134,8 @@ TEST_F(ChannelUpdaterTest, OnlyPassesThatChangeWhatTheWindowShowsPromptIt) {
     auto feed = std::make_shared<GraphFeed>(std::make_shared<MLineChartData>());
     feed->SetXMax(10);
     updater.SetGraph(0, feed);
-    const int before = prompts.load();
-    EXPECT_TRUE(WaitUntil([&] { return prompts.load() > before; })) << "a graph's new points";
+    const int before = graphPrompts.load();
+    EXPECT_TRUE(WaitUntil([&] { return graphPrompts.load() > before; })) << "a graph's new points";
     ASSERT_TRUE(WaitUntil([&] { return feed->Series().Count() == 10; }));
     EXPECT_TRUE(quiet()) << "a full graph of one value that takes it again";
     updater.Stop();
