@@ -100,6 +100,8 @@ bool ArrayRefresher::Cycle(bool readReplies) {
     bool settled = false;
     if (readReplies) {
         // Read before taking the analysis lock: the settings file and the reply have locks of their own.
+        // The stamp before the text, so that a reply completing in between is never taken for older.
+        const InputClock::time_point replyArrived = sources_.replies.ReplyStamp();
         std::string reply = sources_.replies.ReplyText();
         const bool sixteenBit =
             sources_.settings.GetInt(kNimbraSection, kSixteenBitKey, kSixteenBitWhenUnset) != 0;
@@ -107,7 +109,7 @@ bool ArrayRefresher::Cycle(bool readReplies) {
             sources_.state.Read([](const AcquisitionData& data) { return data.geometry; });
         std::lock_guard lock(mutex_);
         cycleRequested_ = false;
-        analysis_.ReadReplyFrame(reply, sixteenBit, geometry, sources_.console);
+        analysis_.ReadReplyFrame(reply, sixteenBit, geometry, sources_.console, replyArrived);
         analysis_.UpdateGrid(options_);
         shown = reply != lastReply_ || showNextCycle_ || analysis_.Figures() != cycleFigures_;
         cycleFigures_ = analysis_.Figures();

@@ -118,11 +118,12 @@ std::int32_t SizeFieldNumber(std::string_view text) {
 ScreenCycles::ScreenCycles(ScreenCycleSources sources)
     : sources_(std::move(sources)), drawing_(sources_.canvas, sources_.functions) {}
 
-void ScreenCycles::UpdateFromReply(std::string_view replyText) {
+void ScreenCycles::UpdateFromReply(std::string_view replyText, InputClock::time_point arrived) {
     keyCycle_ = false;
     touching_ = false;
     replyText = replyText.substr(0, replyText.find('\0'));
     if (replyText.empty()) return;
+    sources_.canvas.FrameInput(arrived);
     const std::string_view payload = PayloadAt(replyText, replyText.front() == '$' ? 3 : 2);
     const PanelPoint p0 = ParseHexPoint(PayloadAt(payload, 0));
     const PanelPoint p1 = ParseHexPoint(PayloadAt(payload, 8));

@@ -46,7 +46,8 @@ class ScreenCycles {
     explicit ScreenCycles(ScreenCycleSources sources);
 
     // Bridge mode: the points of the last bridge reply. Writes the shared report's point count.
-    void UpdateFromReply(std::string_view replyText);
+    // `arrived`: when the reply was complete.
+    void UpdateFromReply(std::string_view replyText, InputClock::time_point arrived = {});
     // Binary mode: the decoded report and history ring. Empties the shared history while no finger is
     // down.
     void UpdateFromFrames();

@@ -98,12 +98,15 @@ ScreenUpdater::CycleOutcome ScreenUpdater::Cycle(bool readReplies) {
     bool zoomBarMoved = false;
     {
         // Bridge mode reads the reply before taking the cycles' lock: the reply has a lock of its own.
+        // The stamp before the text, so that a reply completing in between is never taken for older.
+        const InputClock::time_point replyArrived =
+            readReplies ? replies_.ReplyStamp() : InputClock::time_point{};
         const std::string reply = readReplies ? replies_.ReplyText() : std::string();
         std::lock_guard lock(mutex_);
         cycleRequested_ = false;
         FrameGuard frame(sources_.canvas);
         if (readReplies)
-            cycles_.UpdateFromReply(reply);
+            cycles_.UpdateFromReply(reply, replyArrived);
         else
             cycles_.UpdateFromFrames();
         keyCycle = cycles_.KeyCycle();

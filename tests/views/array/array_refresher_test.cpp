@@ -83,6 +83,8 @@ TEST_F(RefresherFixture, ReadsTheBridgeRepliesInTheI2cModes) {
     ArraySnapshot snapshot;
     ASSERT_TRUE(WaitUntil([&] { return refresher.TakeSnapshot(snapshot) && snapshot.display[1] == 65535; }));
     EXPECT_EQ(snapshot.display[0], 300);
+    ASSERT_NE(replies.ReplyStamp(), InputClock::time_point{});
+    EXPECT_EQ(snapshot.newestInput, replies.ReplyStamp()) << "the cells come from the reply";
 }
 
 // A fresh machine has no "16Bit" key and the main window shows the box unchecked: the replies are read as

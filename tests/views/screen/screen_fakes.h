@@ -38,6 +38,10 @@ class RecordingCanvas final : public TouchCanvas {
             " " + std::to_string(bottom) + " w" + std::to_string(penWidth) + " " + ColourText(pen) +
             (hollow ? " hollow" : " fill " + ColourText(fill)));
     }
+    void FrameInput(InputClock::time_point arrived) override {
+        std::lock_guard lock(mutex_);
+        lastInput_ = arrived;
+    }
     void BeginFrame() override {
         std::lock_guard lock(mutex_);
         if (inFrame_) ++overlaps_;
@@ -65,6 +69,11 @@ class RecordingCanvas final : public TouchCanvas {
         std::lock_guard lock(mutex_);
         return overlaps_;
     }
+    // When the input of the latest frame that said so arrived.
+    InputClock::time_point LastInput() const {
+        std::lock_guard lock(mutex_);
+        return lastInput_;
+    }
 
   private:
     void Add(std::string call) {
@@ -77,6 +86,7 @@ class RecordingCanvas final : public TouchCanvas {
     std::vector<std::thread::id> frameThreads_;
     bool inFrame_ = false;
     int overlaps_ = 0;
+    InputClock::time_point lastInput_{};
 };
 
 // Writes down every call into the key panel, the gesture recognizer and the picture viewer.

@@ -70,6 +70,8 @@ TEST_F(UpdaterFixture, ReadsTheBridgeRepliesInTheI2cModes) {
         ASSERT_TRUE(WaitUntil([&] { return updater.TakeFields(fields); }));
         EXPECT_EQ(fields.status, "[X1:100][Y1:50]");
         EXPECT_EQ(fields.touchCount, " 1");
+        ASSERT_NE(replies.ReplyStamp(), InputClock::time_point{});
+        EXPECT_EQ(canvas.LastInput(), replies.ReplyStamp()) << "the picture comes from the reply";
     }
     EXPECT_EQ(state.Read([](const AcquisitionData& data) { return int{data.currentTouch.numPoints}; }), 1);
 }
