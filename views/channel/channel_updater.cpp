@@ -15,6 +15,17 @@ namespace {
 // Cells a pass can read: 32 channels of two cells.
 constexpr int kCellsRead = 2 * kChannelCount;
 
+// A pass that sets no colour leaves the bar's colour as it was.
+void Refresh(BarUpdate& target, const BarUpdate& bar) {
+    target.refreshed = true;
+    target.text = bar.text;
+    target.position = bar.position;
+    if (bar.colourSet) {
+        target.colourSet = true;
+        target.colour = bar.colour;
+    }
+}
+
 }  // namespace
 
 ChannelUpdater::ChannelUpdater(ChannelSources sources, std::function<void(News)> news)
@@ -87,21 +98,8 @@ bool ChannelUpdater::Publish(int channel, const BarUpdate& bar) {
     const bool sameColour = !bar.colourSet || (published.colourSet && published.colour == bar.colour);
     if (published.refreshed && published.text == bar.text && published.position == bar.position && sameColour)
         return false;
-    published.refreshed = true;
-    published.text = bar.text;
-    published.position = bar.position;
-    if (bar.colourSet) {
-        published.colourSet = true;
-        published.colour = bar.colour;
-    }
-    BarUpdate& pending = pending_[channel];
-    pending.refreshed = true;
-    pending.text = bar.text;
-    pending.position = bar.position;
-    if (bar.colourSet) {
-        pending.colourSet = true;
-        pending.colour = bar.colour;
-    }
+    Refresh(published, bar);
+    Refresh(pending_[channel], bar);
     return true;
 }
 
