@@ -4,13 +4,6 @@
 
 namespace nimbra {
 
-std::uint64_t AcquisitionState::WaitForChange(std::uint64_t seenVersion,
-                                              std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout, [&] { return version_ != seenVersion; });
-    return version_;
-}
-
 void AcquisitionState::SetInitialValues() {
     const ChangeNotice notice(changed_);
     std::lock_guard lock(mutex_);

@@ -106,7 +106,9 @@ class AcquisitionState {
 
     // Waits until the version differs from `seenVersion` or `timeout` has passed, and returns the version
     // then: a reader that would otherwise poll sleeps until there is something new to read.
-    std::uint64_t WaitForChange(std::uint64_t seenVersion, std::chrono::milliseconds timeout) const;
+    std::uint64_t WaitForChange(std::uint64_t seenVersion, std::chrono::milliseconds timeout) const {
+        return WaitForChangeOr(seenVersion, timeout, [] { return false; });
+    }
     // As WaitForChange, and also ends as soon as `news()` holds: for a reader that waits for news of its
     // own as well (a stop, a new choice of the user), which it announces with WakeReaders(). `news` runs
     // under the state's lock: it may only read atomics.

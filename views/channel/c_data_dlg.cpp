@@ -204,7 +204,7 @@ void CDataDlg::ShowLatest() {
 }
 
 void CDataDlg::ShowBars() {
-    paintedThisTick_ = false;
+    paintedThisShow_ = false;
     if (updater_->TakeBars(takenBars_, &barsInput_)) {
         services_.latency.Showing(barsInput_);
         for (int channel = 0; channel < kChannelCount; ++channel) {

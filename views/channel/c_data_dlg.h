@@ -113,7 +113,7 @@ class CDataDlg final : public QDialog, public LiveView {
     std::array<BarUpdate, kChannelCount> takenBars_;
     InputClock::time_point barsInput_{};
     std::uint64_t paints_ = 0;
-    bool paintedThisTick_ = false;
+    bool paintedThisShow_ = false;
     QImage background_;
     // Not a child of the window: it goes once the update thread that prompts it has ended.
     // The bars show new values as soon as a refresh allows, however often the graphs change.

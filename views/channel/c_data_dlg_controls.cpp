@@ -113,8 +113,8 @@ void CDataDlg::BuildControls() {
         bar->setObjectName(QString("bar%1").arg(channel));
         bar->setGeometry(area.adjusted(0, 0, -kArrowWidth, 0));
         bar->SetPaintedHook([this] {
-            if (paintedThisTick_) return;
-            paintedThisTick_ = true;
+            if (paintedThisShow_) return;
+            paintedThisShow_ = true;
             ++paints_;
         });
         bars_[channel] = bar;

@@ -161,6 +161,19 @@ TEST_F(UpdaterFixture, FieldsAreTakenWhenTheyChange) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Resize 640 320"), 1);
 }
 
+// Stops and frees the updater on another thread, as the window does, and expects both to end rather
+// than wait out whatever pause the updater is in.
+void ExpectStopAndFreeToEndPromptly(std::unique_ptr<ScreenUpdater>& updater) {
+    std::atomic<bool> ended{false};
+    std::thread stopper([&] {
+        updater->Stop();
+        updater.reset();
+        ended = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return ended.load(); }));
+    stopper.join();
+}
+
 void HoldFinger(AcquisitionState& state, std::int8_t points) {
     state.Modify([points](AcquisitionData& data) {
         data.screenSizeX = 800;
@@ -244,14 +257,7 @@ TEST_F(UpdaterFixture, StopEndsTheSleep) {
         auto updater = std::make_unique<ScreenUpdater>(Sources(), replies, protocolMode);
         updater->Start();
         ASSERT_TRUE(WaitUntil([&] { return updater->Sleeps() >= 1; }));
-        std::atomic<bool> ended{false};
-        std::thread stopper([&] {
-            updater->Stop();
-            updater.reset();
-            ended = true;
-        });
-        EXPECT_TRUE(WaitUntil([&] { return ended.load(); }));
-        stopper.join();
+        ExpectStopAndFreeToEndPromptly(updater);
     }
 }
 
@@ -355,14 +361,7 @@ TEST_F(UpdaterFixture, StopEndsTheWaitAfterAKeyAtOnce) {
         updater->Change([](ScreenCycles& cycles) { cycles.Choices().function = ScreenFunction::Button; });
         updater->Start();
         ASSERT_TRUE(WaitUntil([&] { return clock.keyPauses.load() >= 1; }));
-        std::atomic<bool> ended{false};
-        std::thread stopper([&] {
-            updater->Stop();
-            updater.reset();
-            ended = true;
-        });
-        EXPECT_TRUE(WaitUntil([&] { return ended.load(); }));
-        stopper.join();
+        ExpectStopAndFreeToEndPromptly(updater);
     }
 }
 
