@@ -32,6 +32,13 @@ void ScreenUpdater::Start() {
     Stop();
     if (thread_.joinable()) thread_.join();
     const int mode = protocolMode_.load();
+    if (mode == 0) {
+        // The panel range may have changed while the view was stopped. Sized here rather than by the
+        // new thread, which may start late: a change made right after Start (a seek's drawing) stays.
+        std::lock_guard lock(mutex_);
+        FrameGuard frame(sources_.canvas);
+        cycles_.ResizeCanvas();
+    }
     running_ = true;
     thread_ = std::thread([this, readReplies = mode == 1 || mode == 2] { Run(readReplies); });
 }
@@ -59,12 +66,6 @@ bool ScreenUpdater::TakeFields(ScreenFields& fields) {
 }
 
 void ScreenUpdater::Run(bool readReplies) {
-    if (!readReplies) {
-        // The panel range may have changed while the view was stopped.
-        std::lock_guard lock(mutex_);
-        FrameGuard frame(sources_.canvas);
-        cycles_.ResizeCanvas();
-    }
     const std::function<bool()> stopped = [this] { return !running_; };
     while (running_) {
         const std::uint64_t seenVersion = sources_.state.Version();

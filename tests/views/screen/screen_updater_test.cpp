@@ -59,6 +59,23 @@ TEST_F(UpdaterFixture, BinaryModeSizesTheCanvasFirstThenShowsTheDecodedTouch) {
     EXPECT_EQ(canvas.Calls().front(), "Resize 640 400");
 }
 
+// A seek draws the history through a change as soon as the view runs; the thread, however late it
+// starts, must not clear that drawing.
+TEST_F(UpdaterFixture, WhatAChangeDrawsRightAfterStartStays) {
+    ScreenUpdater updater(Sources(), replies, protocolMode);
+    updater.Start();
+    updater.Change([this](ScreenCycles&) { canvas.Line(1, 2, 3, 4, 5, Rgb{}); });
+    ASSERT_TRUE(WaitUntil([&] { return updater.Sleeps() >= 1; }));
+    updater.Stop();
+    const std::vector<std::string> calls = canvas.Calls();
+    const auto callOf = [](std::string_view start) {
+        return [start](const std::string& call) { return call.starts_with(start); };
+    };
+    const auto drawn = std::find_if(calls.begin(), calls.end(), callOf("Line 1 2 3 4"));
+    ASSERT_NE(drawn, calls.end());
+    EXPECT_EQ(std::find_if(drawn, calls.end(), callOf("Resize")), calls.end());
+}
+
 TEST_F(UpdaterFixture, ReadsTheBridgeRepliesInTheI2cModes) {
     Reply("$0100640032FFFFFFFF0000#OK");
     for (const int mode : {1, 2}) {
