@@ -284,7 +284,7 @@ void CDataDlg::OnRawClicked(bool checked) {
         return;
     }
     rawPath_ = path;
-    if (!file.Open(path.toStdString(), error)) {
+    if (!updater_->OpenRawFile(path.toStdString(), error)) {
         rawBox_->setChecked(false);
         ShowFileError("rawErrorBox", "Cannot create file", QString::fromStdString(error));
     }

@@ -49,6 +49,7 @@ void ChannelUpdater::Stop() {
         running_ = false;
     }
     wake_.notify_all();
+    sources_.state.WakeReaders();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -58,12 +59,37 @@ void ChannelUpdater::SetName(int channel, const std::string& name) {
     names_[channel] = name;
     // The window shows the name alone now: the next pass gives the bar its value again.
     published_[channel].refreshed = false;
+    RequestPass();
+}
+
+void ChannelUpdater::SetShowHex(bool showHex) {
+    showHex_.store(showHex);
+    RequestPass();
+}
+
+void ChannelUpdater::SetDelta(bool delta) {
+    delta_.store(delta);
+    RequestPass();
+}
+
+bool ChannelUpdater::OpenRawFile(const std::filesystem::path& path, std::string& error) {
+    const bool opened = rawFile_.Open(path, error);
+    RequestPass();
+    return opened;
+}
+
+void ChannelUpdater::RequestPass() {
+    passRequested_ = true;
+    sources_.state.WakeReaders();
 }
 
 void ChannelUpdater::SetGraph(int channel, std::shared_ptr<GraphFeed> feed) {
     if (channel < 0 || channel >= kChannelCount) return;
-    std::lock_guard lock(mutex_);
-    graphs_[channel] = std::move(feed);
+    {
+        std::lock_guard lock(mutex_);
+        graphs_[channel] = std::move(feed);
+    }
+    RequestPass();
 }
 
 bool ChannelUpdater::TakeBars(std::array<BarUpdate, kChannelCount>& bars,
@@ -81,15 +107,32 @@ bool ChannelUpdater::TakeBars(std::array<BarUpdate, kChannelCount>& bars,
 }
 
 void ChannelUpdater::Run() {
+    using Clock = std::chrono::steady_clock;
+    auto pause = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(kPassPauseMs));
     while (true) {
-        {
+        if (pause > Clock::duration::zero()) {
             std::unique_lock lock(wakeMutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(kPassPauseMs), [this] { return !running_; });
+            wake_.wait_for(lock, pause, [this] { return !running_; });
         }
         if (!running_) return;
-        Pass();
+        // Taken before the pass reads the state, so that a change during the pass ends the sleep after it.
+        const std::uint64_t seenVersion = sources_.state.Version();
+        passRequested_ = false;
+        const bool changed = Pass();
         ++passes_;
+        pause = std::chrono::milliseconds(kPassPauseMs);
+        if (changed) continue;
+        const auto passEnd = Clock::now();
+        SleepWhileIdle(seenVersion);
+        // However soon news comes, passes keep at least the pause between them.
+        pause -= Clock::now() - passEnd;
     }
+}
+
+void ChannelUpdater::SleepWhileIdle(std::uint64_t seenVersion) {
+    ++idleSleeps_;
+    sources_.state.WaitForChangeOr(seenVersion, std::chrono::milliseconds(kLongestIdleMs),
+                                   [this] { return !running_ || passRequested_; });
 }
 
 // `published_[channel].refreshed` tells whether the window was given the bar at all.
@@ -103,7 +146,7 @@ bool ChannelUpdater::Publish(int channel, const BarUpdate& bar) {
     return true;
 }
 
-void ChannelUpdater::Pass() {
+bool ChannelUpdater::Pass() {
     const ChannelOptions options{
         .wide = sources_.settings.GetInt(kNimbraSection, kSixteenBitKey, kSixteenBitWhenUnset) != 0,
         .showHex = showHex_.load(),
@@ -143,9 +186,9 @@ void ChannelUpdater::Pass() {
         std::span<const std::int32_t>(result_.values.data(), static_cast<std::size_t>(result_.valueCount)));
     // A failed write closed the file: the window tells the user.
     if (wasOpen && !rawFile_.IsOpen()) barsNews = true;
-    if (!news_) return;
-    if (barsNews) news_(News::BarsOrFile);
-    if (graphsNews) news_(News::Graphs);
+    if (news_ && barsNews) news_(News::BarsOrFile);
+    if (news_ && graphsNews) news_(News::Graphs);
+    return barsNews || graphsNews || wasOpen;
 }
 
 }  // namespace nimbra

@@ -176,7 +176,7 @@ TEST_F(ChannelUpdaterTest, RawRowsAreWholeWhileTheFileOpensAndCloses) {
     for (int round = 0; round < 10; ++round) {
         const std::filesystem::path path = folder / ("raw" + std::to_string(round) + ".csv");
         std::string error;
-        ASSERT_TRUE(updater.RawFile().Open(path, error)) << error;
+        ASSERT_TRUE(updater.OpenRawFile(path, error)) << error;
         const std::uint64_t passes = updater.Passes();
         ASSERT_TRUE(WaitUntil([&] { return updater.Passes() > passes + 2; }));
         ASSERT_TRUE(updater.RawFile().Close(error)) << error;
@@ -200,6 +200,47 @@ TEST_F(ChannelUpdaterTest, RawRowsAreWholeWhileTheFileOpensAndCloses) {
         EXPECT_GE(rows, 2);
     }
     updater.Stop();
+}
+
+// Passes that change nothing go idle; but a pass with a row to write or a graph still filling is never
+// idle, since the passes it would skip each leave a row or a point.
+TEST_F(ChannelUpdaterTest, OnlyPassesWithNothingToLeaveGoIdle) {
+    settings.WriteInt(kNimbraSection, "16Bit", 1);
+    ChannelUpdater updater(Sources());
+    Frame({0, 7}, 64);
+    updater.Start();
+    EXPECT_EQ(NextBars(updater)[0].text, "ch00 : 7");
+    ASSERT_TRUE(WaitUntil([&] { return updater.IdleSleeps() >= 1; })) << "unchanged cells";
+    Frame({0, 8}, 64);
+    EXPECT_EQ(NextBars(updater)[0].text, "ch00 : 8") << "a new frame ends the sleep";
+
+    auto feed = std::make_shared<GraphFeed>(std::make_shared<MLineChartData>());
+    feed->SetXMax(40);
+    std::uint64_t sleeps = updater.IdleSleeps();
+    updater.SetGraph(0, feed);
+    ASSERT_TRUE(WaitUntil([&] { return feed->Series().Count() == 40; }));
+    // The pass that SetGraph's call overtook may have gone idle, and been woken by it.
+    EXPECT_LE(updater.IdleSleeps(), sleeps + 1) << "a graph that is still filling";
+
+    const std::filesystem::path path = folder / "raw.csv";
+    std::string error;
+    sleeps = updater.IdleSleeps();
+    const std::uint64_t passesBefore = updater.Passes();
+    ASSERT_TRUE(updater.OpenRawFile(path, error)) << error;
+    const std::uint64_t passesOpen = updater.Passes();
+    ASSERT_TRUE(WaitUntil([&] { return updater.Passes() > passesOpen + 20; }));
+    ASSERT_TRUE(updater.RawFile().Close(error)) << error;
+    const std::uint64_t passesAfter = updater.Passes();
+    updater.Stop();
+    EXPECT_LE(updater.IdleSleeps(), sleeps + 1) << "the raw file open";
+
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string content = text.str();
+    const auto rows = static_cast<std::uint64_t>(std::count(content.begin(), content.end(), '\n')) - 1;
+    EXPECT_GE(rows, passesAfter - passesOpen - 1) << "a row per pass";
+    EXPECT_LE(rows, passesAfter - passesBefore + 1) << "a row per pass";
 }
 
 }  // namespace
