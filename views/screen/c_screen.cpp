@@ -278,7 +278,7 @@ void CScreen::ShowLatest() {
     }
     // Only the picture viewer moves the zoom bar; the other functions leave the updater's lock alone.
     if (pictureBox_->isChecked()) ShowZoomBar();
-    if (canvas_.TakeChanges()) update();
+    if (const QRect changed = canvas_.TakeChangedRect(); !changed.isEmpty()) update(changed);
 }
 
 void CScreen::paintEvent(QPaintEvent*) {

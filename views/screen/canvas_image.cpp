@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "views/array/rgb_qcolor.h"
 
@@ -85,6 +86,7 @@ CanvasImage::CanvasImage(std::function<void(int, int)> resized, std::function<QI
       image_(WindowSizeFor(0, 0, largestWindow_), QImage::Format_ARGB32_Premultiplied),
       background_(std::move(background)) {
     image_.fill(Qt::transparent);
+    changedRect_ = image_.rect();
 }
 
 CanvasImage::~CanvasImage() {
@@ -237,8 +239,55 @@ QPainter& CanvasImage::Painter() {
     return *painter_;
 }
 
+QRect CanvasImage::TakeChangedRect() {
+    std::lock_guard lock(pictureMutex_);
+    return std::exchange(changedRect_, QRect());
+}
+
+QRect CanvasImage::Extent(const Call& call) {
+    // Generous by a few pixels: pens reach past their points by half their width, and round ends and
+    // copied ellipses a little more.
+    const int reach = std::max(call.width, 1) + 2;
+    const auto corners = [&](int left, int top, int right, int bottom) {
+        return QRect(QPoint(std::min(left, right), std::min(top, bottom)),
+                     QPoint(std::max(left, right), std::max(top, bottom)));
+    };
+    QRect extent;
+    switch (call.kind) {
+        case Call::Kind::Resize:
+            return image_.rect();
+        case Call::Kind::Line:
+            if (CoversPicture(call, image_.size())) return image_.rect();
+            extent = corners(call.a, call.b, call.c, call.d).adjusted(-reach, -reach, reach, reach);
+            break;
+        case Call::Kind::Ellipse:
+            extent = corners(call.a, call.b, call.c, call.d).adjusted(-reach, -reach, reach, reach);
+            break;
+        case Call::Kind::Picture:
+            extent = QRect(call.a, call.b, call.c, call.d);
+            break;
+        case Call::Kind::FillBackground:
+        case Call::Kind::FillRect:
+        case Call::Kind::FrameRect:
+            extent = corners(call.a, call.b, call.c, call.d);
+            break;
+        case Call::Kind::Text: {
+            const QFontMetrics metrics(Painter().font());
+            extent = QRect(call.a, call.b, metrics.horizontalAdvance(QString::fromStdString(call.text)),
+                           metrics.height())
+                         .adjusted(-2, -2, 2, 2);
+            break;
+        }
+    }
+    return extent.intersected(image_.rect());
+}
+
 void CanvasImage::Paint(const Call& call) {
-    changed_ = true;
+    if (call.kind != Call::Kind::Resize) {
+        const QRect extent = Extent(call);
+        changedRect_ |= extent;
+        drawnRect_ |= extent;
+    }
     switch (call.kind) {
         case Call::Kind::Resize:
             PaintResize(call.a, call.b);
@@ -345,6 +394,9 @@ void CanvasImage::PaintResize(int width, int height) {
     const QSize size = WindowSizeFor(std::max(width, 0), std::max(height, 0), largestWindow_);
     painter_.reset();
     const bool sizeChanged = image_.size() != size;
+    // The same size again changes back only what was drawn over the background.
+    changedRect_ |= sizeChanged ? QRect(QPoint(), size) : drawnRect_;
+    drawnRect_ = QRect();
     if (sizeChanged) image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
     if (background_) {
         // Made once per size: a window repaint then copies one opaque picture, with nothing to blend.

@@ -57,9 +57,10 @@ class CanvasImage final : public TouchCanvas {
     void EndFrame() override;
     void FrameInput(InputClock::time_point arrived) override;
 
-    // Something was drawn since the last call: the window must repaint all of the picture. A paint of
-    // part of the window (a control repainting its box) does not count as showing the change.
-    bool TakeChanges() { return changed_.exchange(false); }
+    // The part of the picture that changed since the last call, empty when nothing did: the window
+    // repaints that much. A paint of part of the window (a control repainting its box) does not count as
+    // showing the change.
+    QRect TakeChangedRect();
     // Draws the picture at the top-left corner, and returns when the newest input it shows arrived (the
     // clock's epoch when none did). The picture only ever holds whole frames: this waits while a
     // finished frame is painted into it, not while a frame is being drawn.
@@ -110,6 +111,8 @@ class CanvasImage final : public TouchCanvas {
     void PaintFrame(const std::vector<Call>& calls);
     void Paint(const Call& call);
     void PaintResize(int width, int height);
+    // The pixels the call may have painted, within the picture.
+    QRect Extent(const Call& call);
     void PaintEllipse(QPainter& painter, const Call& call);
     const QImage& EllipseSprite(const Call& call, int margin);
     QPainter& Painter();
@@ -142,7 +145,10 @@ class CanvasImage final : public TouchCanvas {
     std::map<std::tuple<int, int, int, std::uint32_t, std::uint32_t, bool>, QImage> sprites_;
     std::map<int, QImage> pictures_;
 
-    std::atomic<bool> changed_{true};
+    // Pixels changed since the window last took them; pixels drawn over the background since the last
+    // Resize, which a Resize to the same size changes back.
+    QRect changedRect_;
+    QRect drawnRect_;
     std::atomic<std::uint64_t> framesPainted_{0};
     std::atomic<std::uint64_t> framesRepeated_{0};
 };

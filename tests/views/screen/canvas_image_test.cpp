@@ -5,7 +5,9 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "tests/support/wait_until.h"
@@ -185,7 +187,7 @@ class CanvasImageTest : public QObject {
     void aFrameBeingDrawnIsShownWholeAndThePaintDoesNotWaitForIt() {
         CanvasImage canvas({});
         canvas.Resize(400, 320);
-        QVERIFY(canvas.TakeChanges());
+        QVERIFY(!canvas.TakeChangedRect().isEmpty());
         const QSize size = canvas.WindowSize();
         std::atomic<bool> inFrame{false};
         std::atomic<bool> mayEnd{false};
@@ -205,7 +207,7 @@ class CanvasImageTest : public QObject {
         });
         while (!inFrame) std::this_thread::yield();
         // Nothing of a frame is painted before it ends.
-        QVERIFY(!canvas.TakeChanges());
+        QVERIFY(canvas.TakeChangedRect().isEmpty());
         QImage shown(size, QImage::Format_ARGB32_Premultiplied);
         shown.fill(Qt::transparent);
         {
@@ -217,8 +219,9 @@ class CanvasImageTest : public QObject {
         // The window painted the picture as it was before the frame, while the frame was still drawn.
         QCOMPARE(shown.pixelColor(10, 10).alpha(), 0);
         QCOMPARE(shown.pixelColor(20, 20).alpha(), 0);
-        QVERIFY(canvas.TakeChanges());
-        QVERIFY(!canvas.TakeChanges());
+        const QRect changed = canvas.TakeChangedRect();
+        QVERIFY(changed.contains(10, 10) && changed.contains(20, 20));
+        QVERIFY(canvas.TakeChangedRect().isEmpty());
         const QImage after = Shown(canvas);
         QCOMPARE(after.pixelColor(10, 10), QColor(255, 0, 0));
         QCOMPARE(after.pixelColor(20, 20), QColor(255, 0, 0));
@@ -332,6 +335,66 @@ class CanvasImageTest : public QObject {
         QCOMPARE(heard, 2);
         canvas.FillBackground(127, 140, 527, 460);
         QCOMPARE(heard, 3);
+    }
+
+    // Each step changes no pixel outside the rectangle the window is given to repaint, and the
+    // rectangle leaves out what did not change: the controls beside the canvas.
+    void theChangedRectangleHoldsEveryChangedPixel() {
+        const QImage background = [] {
+            QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(240, 240, 240));
+            return image;
+        }();
+        CanvasImage canvas({}, [&background](QSize size) { return background.scaled(size); });
+        const Rgb red{229, 85, 43};
+        const auto clearedFrame = [&canvas](int width, int height, const std::function<void()>& draw) {
+            canvas.BeginFrame();
+            canvas.Resize(width, height);
+            canvas.FillBackground(127, 140, 127 + width, 140 + height);
+            draw();
+            canvas.EndFrame();
+        };
+        const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+            {"a first frame",
+             [&] {
+                 clearedFrame(400, 320, [&] { canvas.Ellipse(200, 200, 210, 210, 2, red, red, false); });
+             }},
+            {"a dot elsewhere",
+             [&] { clearedFrame(400, 320, [&] { canvas.Line(300, 250, 300, 250, 9, red); }); }},
+            {"a wide line",
+             [&] { clearedFrame(400, 320, [&] { canvas.Line(180, 190, 500, 430, 40, red); }); }},
+            {"a hollow ellipse with a wide pen",
+             [&] { canvas.Ellipse(400, 300, 480, 420, 30, red, red, true); }},
+            {"text", [&] { canvas.Text(200, 300, "Swipe Left", red); }},
+            {"a rectangle and its frame",
+             [&] {
+                 canvas.FillRect(130, 150, 170, 180, red);
+                 canvas.FrameRect(300, 150, 360, 200, 6, red);
+             }},
+            {"the same size again, drawing nothing", [&] { canvas.Resize(400, 320); }},
+            {"another size", [&] { clearedFrame(300, 200, [] {}); }},
+            {"a pen that covers all", [&] { canvas.Line(0, 0, 10, 10, 100000, red); }},
+        };
+        canvas.Resize(400, 320);
+        canvas.TakeChangedRect();
+        for (const auto& [name, step] : steps) {
+            const QImage before = canvas.Picture();
+            step();
+            const QRect changed = canvas.TakeChangedRect();
+            const QImage after = canvas.Picture();
+            if (before.size() != after.size()) {
+                QVERIFY2(changed == after.rect(), name);
+                continue;
+            }
+            QVERIFY2(!changed.isEmpty(), name);
+            const bool coversAll = std::string_view(name) == "a pen that covers all";
+            QVERIFY2((changed == after.rect()) == coversAll, name);
+            for (int y = 0; y < after.height(); ++y)
+                for (int x = 0; x < after.width(); ++x)
+                    if (!changed.contains(x, y) && before.pixel(x, y) != after.pixel(x, y))
+                        QFAIL(qPrintable(QString("%1: (%2, %3) changed outside").arg(name).arg(x).arg(y)));
+            QVERIFY2(coversAll || !changed.intersects(QRect(0, 0, 127, 140)), name);
+        }
     }
 
     // A pen that covers the whole picture is painted as a fill of the picture, and what it covers is

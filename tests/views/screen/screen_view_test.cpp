@@ -30,6 +30,19 @@ using namespace nimbra;
 
 namespace {
 
+class PaintCounter final : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+}  // namespace
+
+namespace {
+
 // The picture as the canvas draws it scaled into a target of that size.
 QImage ScaledAsDrawn(const QImage& picture, QSize size) {
     QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
@@ -453,6 +466,27 @@ class ScreenViewTest : public QObject {
         const AcquisitionData left = bench_->state.Snapshot();
         QCOMPARE(left.touchHistory[0].points[0].x, std::int16_t{-1});
         QCOMPARE(left.touchHistory[4].points[0].x, std::int16_t{602});
+    }
+
+    // A new picture repaints the canvas only: the controls beside it are not painted again with it.
+    void newPicturesRepaintTheCanvasNotTheControlsBesideIt() {
+        Open();
+        Click("startButton");
+        QTRY_VERIFY(view_->IsUpdating());
+        auto* drawBox = Find<QCheckBox>("drawBox");
+        PaintCounter controlPaints;
+        drawBox->installEventFilter(&controlPaints);
+        testing::RecordingOutput output;
+        FrameDecoder decoder(bench_->state, output);
+        const QColor background(30, 30, 30);
+        for (std::int16_t x = 100; x <= 400; x += 100) {
+            const std::uint64_t paints = view_->PaintCount();
+            const std::vector<TouchPoint> finger{{x, 200, 0}};
+            decoder.DecodePayload(RecordEncoder().TouchReport(finger, true).Take());
+            QTRY_VERIFY(OnScreen().pixelColor(127 + x, 140 + 200) != background);
+            QVERIFY(view_->PaintCount() > paints);
+        }
+        QCOMPARE(controlPaints.paints, 0);
     }
 
     void theMainWindowsScreenBoxDrawsTheSimulatedDevicesTouches() {
