@@ -71,6 +71,7 @@ void Demo_9::OnPause() {
                                 flags.protocolMode == static_cast<int>(Protocol::Uart);
     controller_->OnPause();
     if (pausingLiveRun) BeginRewind();
+    if (playerWindow_ != nullptr && playerWindow_->isVisible()) playerWindow_->Refresh();
 }
 
 void Demo_9::BeginRewind() {

@@ -54,6 +54,7 @@ PlayerWindow::PlayerWindow(QWidget& owner, PlayerWindowHost& host)
     SetRoundedOutline(*this, kCornerSize);
     BuildControls();
     tick_ = new QTimer(this);
+    tick_->setObjectName("tickTimer");
     connect(tick_, &QTimer::timeout, this, &PlayerWindow::Tick);
     qApp->installEventFilter(this);
 }
@@ -125,8 +126,10 @@ void PlayerWindow::BuildControls() {
     connect(loopBox_, &QCheckBox::clicked, this, [this](bool checked) { host_.PlayerLoop(checked); });
     connect(saveButton_, &QPushButton::clicked, this, [this] { host_.PlayerSave(); });
     // Set from the player's position with signals blocked, so every change seen here is the user's.
-    connect(slider_, &QSlider::valueChanged, this,
-            [this](int value) { seeks_.Request(static_cast<std::size_t>(std::max(value, 0))); });
+    connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+        seeks_.Request(static_cast<std::size_t>(std::max(value, 0)));
+        PaceTicks(true);
+    });
 }
 
 void PlayerWindow::SetMode(Mode mode) {
@@ -194,6 +197,13 @@ void PlayerWindow::Refresh() {
         slider_->setRange(0, state.maximum);
         slider_->setValue(state.value);
     }
+    PaceTicks(position.playing);
+}
+
+void PlayerWindow::PaceTicks(bool screenRate) {
+    if (!isVisible()) return;
+    const int interval = screenRate ? ScreenTickMs(*this) : kStillTickMs;
+    if (!tick_->isActive() || tick_->interval() != interval) tick_->start(interval);
 }
 
 bool PlayerWindow::eventFilter(QObject* watched, QEvent* event) {

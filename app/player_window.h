@@ -41,6 +41,7 @@ class PlayerWindow final : public QWidget {
     Q_OBJECT
   public:
     enum class Mode { Recording, Rewind };
+    static constexpr int kStillTickMs = 250;
 
     PlayerWindow(QWidget& owner, PlayerWindowHost& host);
     ~PlayerWindow() override;
@@ -67,6 +68,10 @@ class PlayerWindow final : public QWidget {
     void BuildControls();
     void Act(PlayerAction action);
     void Tick();
+    // Only a playing player moves by itself, and a seek the slider asked for waits for the next tick:
+    // those tick at the screen's rate. A still player is looked at a few times a second, enough for
+    // what other windows change; the user's actions here refresh at once.
+    void PaceTicks(bool screenRate);
 
     PlayerWindowHost& host_;
     Mode mode_ = Mode::Recording;

@@ -7,7 +7,9 @@
 namespace nimbra {
 
 namespace {
-constexpr std::chrono::milliseconds kPauseCheck(10);
+// Both a stop and the end of the pause wake a paused worker: the bound only matters to a wake that was
+// somehow missed.
+constexpr std::chrono::seconds kLongestPauseWait(1);
 constexpr std::chrono::milliseconds kDecodeWait(50);
 constexpr std::chrono::milliseconds kSendTwiceGap(100);
 }  // namespace
@@ -199,7 +201,9 @@ void RunController::WaitUntilIdle() {
 }
 
 void RunController::WaitWhilePaused() {
-    while (link_.flags.paused && !link_.flags.IsStopped()) std::this_thread::sleep_for(kPauseCheck);
+    const RunFlags& flags = link_.flags;
+    while (flags.paused && !flags.IsStopped())
+        flags.stopped.SleepWhile([&flags] { return flags.paused.load(); }, kLongestPauseWait);
 }
 
 void RunController::UartWorker() {

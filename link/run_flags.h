@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "link/pause_flag.h"
 #include "link/stop_flag.h"
 
 namespace nimbra {
@@ -15,7 +16,7 @@ struct RunFlags {
     std::atomic<int> protocolMode{0};
     std::atomic<int> countdownReload{10};
     std::atomic<int> countdownValue{0};
-    std::atomic<bool> paused{false};
+    PauseFlag paused{stopped};
     std::atomic<bool> portOpen{false};
 
     bool IsStopped() const { return stopped.load() != 0; }

@@ -17,4 +17,9 @@ bool StopFlag::SleepUnlessStopped(std::chrono::steady_clock::duration duration) 
     return set_.wait_for(lock, duration, [this] { return value_.load() != 0; });
 }
 
+void StopFlag::Recheck() const {
+    { const std::lock_guard lock(mutex_); }
+    set_.notify_all();
+}
+
 }  // namespace nimbra

@@ -18,6 +18,16 @@ class StopFlag {
 
     // Sleeps for duration, or less when the flag is set meanwhile (or already); true when it is set.
     bool SleepUnlessStopped(std::chrono::steady_clock::duration duration) const;
+    // Sleeps while `holds()` and the flag is clear, for `bound` at most. Whoever changes what `holds`
+    // reads calls Recheck() after the change.
+    template <typename Holds>
+    void SleepWhile(Holds&& holds, std::chrono::steady_clock::duration bound) const {
+        std::unique_lock lock(mutex_);
+        set_.wait_for(lock, bound, [&] { return value_.load() != 0 || !holds(); });
+    }
+    // Wakes the sleeps of SleepWhile to look again. Taking the lock first means a sleeper that has just
+    // looked is already waiting, and hears this.
+    void Recheck() const;
 
   private:
     std::atomic<int> value_{1};

@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <fstream>
 
@@ -21,6 +22,7 @@
 #include "tests/link/fake_serial_port.h"
 #include "tests/link/recording_output.h"
 #include "ui/face_button.h"
+#include "ui/frameless_window.h"
 
 using namespace nimbra;
 
@@ -293,6 +295,23 @@ class PlayerWindowTest : public QObject {
         QCOMPARE(MainButtonText("playButton"), QString("Play"));
         QVERIFY(link_->flags.IsStopped());
         QVERIFY(Player() == nullptr || !Player()->isVisible());
+    }
+
+    // Only a playing player moves by itself: a still one is looked at a few times a second.
+    void aStillPlayerTicksAFewTimesASecondAndAPlayingOneAtTheScreensRate() {
+        Open();
+        PlayPausedAtTheStart(Recording(true));
+        const auto* tick = Player()->findChild<QTimer*>("tickTimer");
+        QVERIFY(tick != nullptr);
+        QTRY_COMPARE(tick->interval(), PlayerWindow::kStillTickMs);
+        QVERIFY(tick->isActive());
+        QTest::mouseClick(PlayerButton("playPauseButton"), Qt::LeftButton);
+        QCOMPARE(tick->interval(), ScreenTickMs(*Player()));
+        QTest::mouseClick(PlayerButton("playPauseButton"), Qt::LeftButton);
+        QCOMPARE(tick->interval(), PlayerWindow::kStillTickMs);
+        // The main window's pause is the same pause.
+        QTest::mouseClick(window_->findChild<FaceButton*>("pauseButton"), Qt::LeftButton);
+        QCOMPARE(tick->interval(), ScreenTickMs(*Player()));
     }
 
     void thePauseIsOneStateInBothWindows() {
