@@ -88,11 +88,13 @@ void SerialLink::ReaderLoop(SerialPort& port) {
     std::array<std::uint8_t, kReadBytes> buffer{};
     while (!stopRequested_) {
         PortReadResult result = port.Read(buffer, kReadWait);
-        // A burst: read until the port has nothing more, then hand the bytes on.
+        // A burst: read until the port has nothing more, then hand the bytes on. A read that did not fill
+        // the buffer took all there was: asking again would cost a system call for nothing.
         bool received = false;
         while (result.bytes > 0 && !result.failed) {
             received = true;
             Take(std::span(buffer).first(result.bytes));
+            if (result.bytes < buffer.size()) break;
             result = port.Read(buffer, std::chrono::milliseconds(0));
         }
         if (received) Pump();

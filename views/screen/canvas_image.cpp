@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "views/array/rgb_qcolor.h"
@@ -115,7 +117,10 @@ void CanvasImage::EndFrame() {
         } else {
             {
                 std::lock_guard picture(pictureMutex_);
+                const QRect changedBefore = changedRect_;
+                const std::optional<QRect> difference = DifferenceFromLastFrame();
                 PaintFrame(frame_);
+                if (difference) changedRect_ = changedBefore | *difference;
                 // A window's change draws from no new input: the picture still shows what it did.
                 if (frameInput_ != InputClock::time_point{}) pictureInput_ = frameInput_;
             }
@@ -126,6 +131,27 @@ void CanvasImage::EndFrame() {
     }
     frameMutex_.unlock();
     if (painted && painted_) painted_();
+}
+
+std::optional<QRect> CanvasImage::DifferenceFromLastFrame() {
+    // Only frames that start from the same picture of the same size: the picture is then what the last
+    // frame painted, the two frames paint the same until their calls first differ, and the pixels no
+    // later call of either frame reaches are the same in both.
+    if (frame_.empty() || lastFrame_.empty() || frame_.front().kind != Call::Kind::Resize ||
+        frame_.front() != lastFrame_.front() ||
+        WindowSizeFor(std::max(frame_.front().a, 0), std::max(frame_.front().b, 0), largestWindow_) !=
+            image_.size())
+        return std::nullopt;
+    const auto [differs, lastDiffers] =
+        std::mismatch(frame_.begin(), frame_.end(), lastFrame_.begin(), lastFrame_.end());
+    QRect difference;
+    for (const auto& calls : {std::span(differs, frame_.end()), std::span(lastDiffers, lastFrame_.end())}) {
+        for (const Call& call : calls) {
+            if (call.kind == Call::Kind::Resize) return std::nullopt;
+            difference |= Extent(call);
+        }
+    }
+    return difference;
 }
 
 void CanvasImage::PaintFrame(const std::vector<Call>& calls) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -107,6 +108,9 @@ class CanvasImage final : public TouchCanvas {
     // it paints the same pixels as a fill of the picture, which it is painted as.
     static bool CoversPicture(const Call& call, QSize picture);
     void Take(const Call& call);
+    // The part of the picture that painting frame_ changes, when the picture is what lastFrame_ painted
+    // and both start from the same Resize; nothing when that is not known.
+    std::optional<QRect> DifferenceFromLastFrame();
     // The frame's calls; those that a later call paints over entirely are left out.
     void PaintFrame(const std::vector<Call>& calls);
     void Paint(const Call& call);

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <string_view>
 #include <thread>
 
 #include "tests/support/wait_until.h"
@@ -354,46 +353,61 @@ class CanvasImageTest : public QObject {
             draw();
             canvas.EndFrame();
         };
-        const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        // Beside each step, a rectangle its change must lie within: a frame that repeats most of the
+        // frame before changes only where the two differ.
+        const QRect besideTheControls(127, 140, 2000, 2000);
+        const struct {
+            const char* name;
+            std::function<void()> step;
+            QRect within;
+        } steps[] = {
             {"a first frame",
-             [&] {
-                 clearedFrame(400, 320, [&] { canvas.Ellipse(200, 200, 210, 210, 2, red, red, false); });
-             }},
+             [&] { clearedFrame(400, 320, [&] { canvas.Ellipse(200, 200, 210, 210, 2, red, red, false); }); },
+             besideTheControls},
             {"a dot elsewhere",
-             [&] { clearedFrame(400, 320, [&] { canvas.Line(300, 250, 300, 250, 9, red); }); }},
+             [&] { clearedFrame(400, 320, [&] { canvas.Line(300, 250, 300, 250, 9, red); }); },
+             QRect(QPoint(190, 190), QPoint(320, 270))},
+            {"one more dot",
+             [&] {
+                 clearedFrame(400, 320, [&] {
+                     canvas.Line(300, 250, 300, 250, 9, red);
+                     canvas.Line(350, 250, 350, 250, 9, red);
+                 });
+             },
+             QRect(QPoint(330, 230), QPoint(370, 270))},
             {"a wide line",
-             [&] { clearedFrame(400, 320, [&] { canvas.Line(180, 190, 500, 430, 40, red); }); }},
+             [&] { clearedFrame(400, 320, [&] { canvas.Line(180, 190, 500, 430, 40, red); }); },
+             besideTheControls},
             {"a hollow ellipse with a wide pen",
-             [&] { canvas.Ellipse(400, 300, 480, 420, 30, red, red, true); }},
-            {"text", [&] { canvas.Text(200, 300, "Swipe Left", red); }},
+             [&] { canvas.Ellipse(400, 300, 480, 420, 30, red, red, true); }, besideTheControls},
+            {"text", [&] { canvas.Text(200, 300, "Swipe Left", red); }, besideTheControls},
             {"a rectangle and its frame",
              [&] {
                  canvas.FillRect(130, 150, 170, 180, red);
                  canvas.FrameRect(300, 150, 360, 200, 6, red);
-             }},
-            {"the same size again, drawing nothing", [&] { canvas.Resize(400, 320); }},
-            {"another size", [&] { clearedFrame(300, 200, [] {}); }},
-            {"a pen that covers all", [&] { canvas.Line(0, 0, 10, 10, 100000, red); }},
+             },
+             besideTheControls},
+            {"the same size again, drawing nothing", [&] { canvas.Resize(400, 320); }, besideTheControls},
+            {"another size", [&] { clearedFrame(300, 200, [] {}); }, QRect()},
+            {"a pen that covers all", [&] { canvas.Line(0, 0, 10, 10, 100000, red); }, QRect()},
         };
         canvas.Resize(400, 320);
         canvas.TakeChangedRect();
-        for (const auto& [name, step] : steps) {
+        for (const auto& [name, step, within] : steps) {
             const QImage before = canvas.Picture();
             step();
             const QRect changed = canvas.TakeChangedRect();
             const QImage after = canvas.Picture();
-            if (before.size() != after.size()) {
+            QVERIFY2(!changed.isEmpty(), name);
+            if (within.isNull()) {
                 QVERIFY2(changed == after.rect(), name);
                 continue;
             }
-            QVERIFY2(!changed.isEmpty(), name);
-            const bool coversAll = std::string_view(name) == "a pen that covers all";
-            QVERIFY2((changed == after.rect()) == coversAll, name);
+            QVERIFY2(within.contains(changed), name);
             for (int y = 0; y < after.height(); ++y)
                 for (int x = 0; x < after.width(); ++x)
                     if (!changed.contains(x, y) && before.pixel(x, y) != after.pixel(x, y))
                         QFAIL(qPrintable(QString("%1: (%2, %3) changed outside").arg(name).arg(x).arg(y)));
-            QVERIFY2(coversAll || !changed.intersects(QRect(0, 0, 127, 140)), name);
         }
     }
 
