@@ -10,6 +10,7 @@
 #include "app/main_window_logic.h"
 #include "app/port_list.h"
 #include "assets/fonts.h"
+#include "ui/cached_group_box.h"
 #include "ui/dialog_units.h"
 #include "ui/face_button.h"
 
@@ -59,7 +60,7 @@ QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& text, QRec
 }
 
 QGroupBox* Group(QWidget* parent, const QString& title, QRect geometry) {
-    auto* group = new QGroupBox(title, parent);
+    auto* group = new CachedGroupBox(title, parent);
     group->setGeometry(geometry);
     group->setFont(HeadingFont());
     group->lower();

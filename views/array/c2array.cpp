@@ -17,6 +17,7 @@
 
 #include "assets/view_backgrounds.h"
 #include "settings/settings_location.h"
+#include "ui/cached_group_box.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_units.h"
 #include "ui/frameless_window.h"
@@ -120,7 +121,7 @@ std::uint64_t C2Array::PaintCount() const {
 }
 
 void C2Array::BuildControls() {
-    auto* group = new QGroupBox("  Data  ", this);
+    auto* group = new CachedGroupBox("  Data  ", this);
     group->setGeometry(SmallDialogRect(7, 7, 88, 209));
     group->setStyleSheet(
         "QGroupBox { background: transparent; } "

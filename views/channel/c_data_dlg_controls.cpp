@@ -7,6 +7,7 @@
 #include <array>
 
 #include "assets/fonts.h"
+#include "ui/cached_group_box.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_units.h"
 #include "ui/frameless_window.h"
@@ -61,7 +62,7 @@ void CDataDlg::BuildControls() {
         return AddDialogButton(*this, text, name, geometry);
     };
     const auto group = [this](const QString& title, QRect geometry, const char* titleBackground) {
-        auto* widget = new QGroupBox(title, this);
+        auto* widget = new CachedGroupBox(title, this);
         widget->setGeometry(geometry);
         widget->setStyleSheet(QString("QGroupBox { background: transparent; } "
                                       "QGroupBox::title { color: rgb(255,50,50); background: %1; }")

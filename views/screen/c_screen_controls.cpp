@@ -11,6 +11,7 @@
 
 #include "assets/face_numbers.h"
 #include "settings/settings_location.h"
+#include "ui/cached_group_box.h"
 #include "ui/dialog_controls.h"
 #include "ui/face_button.h"
 #include "views/array/array_analysis.h"
@@ -36,7 +37,7 @@ QString Flag(bool on) {
 void CScreen::BuildControls() {
     setStyleSheet(kStyleSheet);
     const auto group = [this](const QString& title, const char* name, QRect geometry) {
-        auto* box = new QGroupBox(title, this);
+        auto* box = new CachedGroupBox(title, this);
         box->setObjectName(name);
         box->setGeometry(geometry);
         return box;
