@@ -79,23 +79,38 @@ void CTextProgressCtrl::Paint() {
     // The system's font, as a plain control draws with, not the dialog's.
     const QFont font = QGuiApplication::font();
     painter.setFont(font);
-    if (laidOut_.text() != shown) {
-        laidOut_.setTextFormat(Qt::PlainText);
-        laidOut_.setText(shown);
-    }
-    laidOut_.prepare(QTransform(), font);
+    const QStaticText& laidOut = LaidOut(shown, font);
     // One line, left-aligned and centred vertically.
-    const QPointF topLeft(client.left(), client.top() + (client.height() - laidOut_.size().height()) / 2);
+    const QPointF topLeft(client.left(), client.top() + (client.height() - laidOut.size().height()) / 2);
     if (!filled.isEmpty()) {
         painter.setClipRect(filled);
         painter.setPen(textOnBarColour_);
-        painter.drawStaticText(topLeft, laidOut_);
+        painter.drawStaticText(topLeft, laidOut);
     }
     if (!empty.isEmpty()) {
         painter.setClipRect(empty);
         painter.setPen(textOnBackColour_);
-        painter.drawStaticText(topLeft, laidOut_);
+        painter.drawStaticText(topLeft, laidOut);
     }
+}
+
+const QStaticText& CTextProgressCtrl::LaidOut(const QString& text, const QFont& font) {
+    if (font != laidOutFont_) {
+        laidOut_.clear();
+        laidOutFont_ = font;
+    }
+    auto kept = std::find_if(laidOut_.begin(), laidOut_.end(),
+                             [&text](const QStaticText& laidOut) { return laidOut.text() == text; });
+    if (kept == laidOut_.end()) {
+        if (laidOut_.size() == kTextsKept) laidOut_.pop_back();
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), font);
+        laidOut_.insert(laidOut_.begin(), std::move(laidOut));
+    } else if (kept != laidOut_.begin()) {
+        std::rotate(laidOut_.begin(), kept, kept + 1);
+    }
+    return laidOut_.front();
 }
 
 void CTextProgressCtrl::resizeEvent(QResizeEvent* event) {

@@ -4,8 +4,10 @@
 #include <QStaticText>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "views/channel/text_progress_model.h"
 
@@ -64,8 +66,13 @@ class CTextProgressCtrl : public QWidget {
     QColor textOnBackColour_{200, 10, 10};
     QColor textOnBarColour_{255, 255, 255};
     std::function<void()> paintedHook_;
-    // The text laid out once for both of its colours, until it changes.
-    QStaticText laidOut_;
+    // The text laid out for the font, for both of its colours. A channel's value wanders over a few
+    // numbers, so the texts laid out last are kept, newest first: laying a text out again costs more
+    // than painting the bar.
+    const QStaticText& LaidOut(const QString& text, const QFont& font);
+    static constexpr std::size_t kTextsKept = 32;
+    std::vector<QStaticText> laidOut_;
+    QFont laidOutFont_;
 };
 
 }  // namespace nimbra

@@ -232,6 +232,28 @@ class CTextProgressCtrlTest : public QObject {
         QVERIFY2(rows > 0 && rows < 40, qPrintable(QString::number(rows)));
     }
 
+    // Texts laid out before are kept: a text shown again, after more others than are kept, looks as it
+    // did the first time, and a new application font lays the texts out anew.
+    void aTextShownAgainLooksAsTheFirstTimeAndFollowsTheFont() {
+        Show();
+        bar_->SetPos(0);
+        const auto rendered = [this](const QString& text) {
+            bar_->SetText(text);
+            return RenderedOverMagenta();
+        };
+        const QImage first = rendered("ch00 : 300");
+        for (int value = 0; value < 40; ++value) rendered(QString("ch00 : %1").arg(value));
+        QCOMPARE(rendered("ch00 : 300"), first);
+        QCOMPARE(rendered("ch00 : 7"), rendered("ch00 : 7"));
+
+        const QFont font = QGuiApplication::font();
+        QFont larger = font;
+        larger.setPointSizeF(font.pointSizeF() * 2);
+        QGuiApplication::setFont(larger);
+        const auto restoreFont = qScopeGuard([&font] { QGuiApplication::setFont(font); });
+        QVERIFY(rendered("ch00 : 300") != first);
+    }
+
   private:
     void Show() {
         bar_->resize(kWidth, kHeight);
