@@ -281,18 +281,19 @@ void CCharDlg::SetLimitText(const QString& text) {
 bool CCharDlg::Refresh() {
     MLineChartData& series = feed_->Series();
     const std::uint64_t version = series.Version();
-    if (version != shownVersion_ && series.AutoScale() == 1) {
+    if (version != shownVersion_) autoTexts_.SeriesChanged();
+    shownVersion_ = version;
+    if (autoTexts_.TakeDue(AutoTextPacer::Clock::now()) && series.AutoScale() == 1) {
         const AutoScaleTexts texts = AutoScaleTextsFor(series.YMin(), series.YMax());
         SetTextIfDiffers(yMaxEdit_, texts.yMax);
         SetTextIfDiffers(yMinEdit_, texts.yMin);
         SetTextIfDiffers(readout_, texts.readout);
     }
-    shownVersion_ = version;
     return chart_ != nullptr && chart_->RefreshIfChanged();
 }
 
 bool CCharDlg::HasUnshown() const {
-    return feed_->Series().Version() != shownVersion_;
+    return autoTexts_.Pending() || feed_->Series().Version() != shownVersion_;
 }
 
 std::uint64_t CCharDlg::PaintCount() const {

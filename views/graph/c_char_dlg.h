@@ -9,6 +9,7 @@
 #include "views/graph/graph_feed.h"
 #include "views/graph/graph_settings.h"
 #include "views/graph/graph_tiling.h"
+#include "views/graph/graph_window_logic.h"
 #include "views/graph/m_line_chart_ctrl.h"
 
 class QCheckBox;
@@ -38,9 +39,10 @@ class CCharDlg : public QDialog {
     void SetLimitText(const QString& text);
 
     // The owner's screen tick: repaints the chart when its series changed and, under AUTO, shows the
-    // range in the edits and the read-out. Returns whether the chart was asked to repaint.
+    // range in the edits and the read-out, at most four times a second. Returns whether the chart was
+    // asked to repaint.
     bool Refresh();
-    // Whether the series changed since the last Refresh().
+    // Whether the series changed since the last Refresh(), or the texts have yet to follow it.
     bool HasUnshown() const;
 
     // Makes the window's outer frame fill the tile (in screen coordinates), also once the window manager
@@ -90,6 +92,7 @@ class CCharDlg : public QDialog {
     QPushButton* pauseButton_ = nullptr;
     // The series' version whose range the AUTO texts show: they follow the series only when it changed.
     std::uint64_t shownVersion_ = 0;
+    AutoTextPacer autoTexts_;
     std::uint64_t removedChartPaints_ = 0;
     FrameMargins expectedFrame_;
     TileRect tile_;

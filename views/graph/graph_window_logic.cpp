@@ -60,4 +60,12 @@ AutoScaleTexts AutoScaleTextsFor(float yMin, float yMax) {
     return {std::to_string(top), std::to_string(bottom), std::to_string(top - bottom)};
 }
 
+bool AutoTextPacer::TakeDue(Clock::time_point now) {
+    if (!pending_ || (shownBefore_ && now - shownAt_ < kPeriod)) return false;
+    pending_ = false;
+    shownBefore_ = true;
+    shownAt_ = now;
+    return true;
+}
+
 }  // namespace nimbra

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,5 +34,25 @@ struct AutoScaleTexts {
     std::string readout;
 };
 AutoScaleTexts AutoScaleTextsFor(float yMin, float yMax);
+
+// When AUTO's texts follow the series: at most every kPeriod, and always at last on the newest range. A
+// number that changes faster cannot be read, while setting and painting three texts cost a graph window
+// more than its chart.
+class AutoTextPacer {
+  public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kPeriod{250};
+
+    // The series changed: the texts are to follow it.
+    void SeriesChanged() { pending_ = true; }
+    bool Pending() const { return pending_; }
+    // Whether the texts are to be shown at `now`; when so, they count as shown then.
+    bool TakeDue(Clock::time_point now);
+
+  private:
+    bool pending_ = false;
+    bool shownBefore_ = false;
+    Clock::time_point shownAt_{};
+};
 
 }  // namespace nimbra

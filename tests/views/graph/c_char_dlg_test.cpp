@@ -212,6 +212,11 @@ class GraphWindowTest : public QObject {
         QCOMPARE(YMinEdit()->text(), QString("3"));
         QCOMPARE(Readout(), QString("6"));
         QTRY_VERIFY(!dialog_->Refresh());
+        // A change soon after waits a moment, but is shown.
+        dialog_->Feed()->Offer(40);
+        QTRY_COMPARE((dialog_->Refresh(), Readout()), QString("38"));
+        QCOMPARE(YMaxEdit()->text(), QString("41"));
+        QVERIFY(!dialog_->HasUnshown());
     }
 
     void xMaxTakesNumbersAboveNine() {

@@ -113,4 +113,28 @@ TEST(GraphEditRules, AutoScaleShowsTruncatedEndsAndTheirDifference) {
     }
 }
 
+// The texts follow a changing series at most every period, the first change at once, and always end on
+// the newest range.
+TEST(GraphEditRules, AutoTextsFollowAtMostEveryPeriodAndEndOnTheNewest) {
+    using namespace std::chrono_literals;
+    const AutoTextPacer::Clock::time_point start{};
+    AutoTextPacer pacer;
+    const struct {
+        std::chrono::milliseconds at;
+        bool seriesChanged;
+        bool shown;
+    } ticks[] = {
+        {0ms, false, false},   {5ms, true, true},     {20ms, true, false},  {200ms, true, false},
+        {255ms, false, true},  {260ms, false, false}, {300ms, true, false}, {505ms, false, true},
+        {900ms, false, false}, {901ms, true, true},
+    };
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.at.count());
+        if (tick.seriesChanged) pacer.SeriesChanged();
+        EXPECT_EQ(pacer.TakeDue(start + tick.at), tick.shown);
+        EXPECT_FALSE(pacer.TakeDue(start + tick.at));
+    }
+    EXPECT_FALSE(pacer.Pending());
+}
+
 }  // namespace
