@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLine>
 #include <QPen>
+#include <QStaticText>
 #include <QString>
 #include <algorithm>
 #include <array>
@@ -24,6 +25,25 @@ void DrawBoxedText(QPainter& painter, const QFontMetrics& metrics, const QString
     painter.drawText(left, top + metrics.ascent(), text);
 }
 
+// The labels of every chart laid out for the font, kept while in use: a chart under AUTO shows new
+// labels whenever its range moves, but the numbers come round again, and laying a text out costs more
+// than drawing it. Charts are painted on the GUI thread only.
+const QStaticText& LaidOutLabel(const QString& text, const QFont& font) {
+    constexpr std::size_t kLabelsKept = 256;
+    static QFont laidOutFont;
+    static std::unordered_map<QString, QStaticText> laidOut;
+    if (font != laidOutFont || laidOut.size() >= kLabelsKept) {
+        laidOut.clear();
+        laidOutFont = font;
+    }
+    auto [kept, added] = laidOut.try_emplace(text, text);
+    if (added) {
+        kept->second.setTextFormat(Qt::PlainText);
+        kept->second.prepare(QTransform(), font);
+    }
+    return kept->second;
+}
+
 // Labels end left of where the grid lines start, so drawing them after all the lines covers nothing a
 // line drawn later would have covered; among themselves they keep their order.
 void DrawLabels(QPainter& painter, const ChartLayout& layout, const QFont& font) {
@@ -33,8 +53,10 @@ void DrawLabels(QPainter& painter, const ChartLayout& layout, const QFont& font)
     for (const ChartLabel& label : layout.labels) {
         const QString text = QString::fromStdString(label.text);
         const int width = label.width >= 0 ? label.width : metrics.horizontalAdvance(text);
-        DrawBoxedText(painter, metrics, text, width, layout.plot.left - kLabelGap - width,
-                      label.lineY - metrics.height() / 2);
+        const int left = layout.plot.left - kLabelGap - width;
+        const int top = label.lineY - metrics.height() / 2;
+        painter.fillRect(QRect(left, top, width, metrics.height()), Qt::white);
+        painter.drawStaticText(left, top, LaidOutLabel(text, font));
     }
 }
 
