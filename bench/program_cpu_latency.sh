@@ -4,7 +4,9 @@
 # What the whole program costs and how old the data its views show is, on the simulated 500 000-baud
 # stream of 32 × 18 16-bit frames (the simulator at 50 000 bytes a second, 42 frames/s, on a
 # pseudo-terminal) under Xvfb at 1920 × 1080. For each configuration: the program's CPU in % of one core
-# from /proc/PID/stat (utime + stime) over SECONDS once its windows have settled, its RSS from
+# from /proc/PID/task/*/schedstat (the scheduler's own count of each thread's time on a CPU, in ns: the
+# clock-tick counts of /proc/PID/stat charge a whole tick to whoever runs when it falls, which misjudges
+# threads that wake often and briefly) over SECONDS once its windows have settled, its RSS from
 # /proc/PID/status at the end of them, and, when the program has --latency-report, each view's paints/s
 # and latency p50/p99 (as the program's report gives them, over the view's whole life). Each
 # configuration starts from a fresh settings file. Give configuration names to run only those:
@@ -39,11 +41,11 @@ for _ in $(seq 50); do
     kill -0 $xvfb 2>/dev/null || { echo "Xvfb could not start on $display" >&2; exit 1; }
     sleep 0.1
 done
-hz=$(getconf CLK_TCK)
 help=$("$bin" --help)
 has_option() { grep -q -- "$1" <<<"$help"; }
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Nanoseconds on a CPU of the program's threads alive now.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {printf "%.0f\n", ns}'; }
 
 # Each view's line of a latency report: "array 59.0/s p50 9.0 ms p99 14.0 ms".
 latency_lines() {
@@ -77,20 +79,20 @@ measure() {  # NAME OPTION...: prints the configuration's line and, with a repor
     local program=$!
     sleep "$settle"
     local before after rss
-    if ! before=$(cpu_ticks "$program" 2>/dev/null); then
+    if ! kill -0 "$program" 2>/dev/null || ! before=$(cpu_ns "$program"); then
         echo "$name: the program ended early: $(tail -c 300 "$work/$name.out")"
         kill "$sim"
         wait "$sim" 2>/dev/null || true
         return
     fi
     sleep "$seconds"
-    after=$(cpu_ticks "$program")
+    after=$(cpu_ns "$program")
     rss=$(awk '/^VmRSS/ {print int($2 / 1024)}' "/proc/$program/status")
     if [ ${#reporting[@]} -eq 0 ]; then kill "$program"; fi
     wait "$program" || echo "    (the program ended with status $?: $(tail -c 300 "$work/$name.out"))"
     kill "$sim"
     wait "$sim" 2>/dev/null || true
-    printf '%-9s %6.2f %% of one core  %4d MB RSS\n' "$name" "$(echo "scale=3; 100 * ($after - $before) / $hz / $seconds" | bc)" "$rss"
+    printf '%-9s %6.2f %% of one core  %4d MB RSS\n' "$name" "$(echo "scale=3; 100 * ($after - $before) / 1000000000 / $seconds" | bc)" "$rss"
     if [ -s "$report" ]; then latency_lines "$report"; fi
 }
 

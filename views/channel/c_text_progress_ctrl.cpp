@@ -100,17 +100,17 @@ const QStaticText& CTextProgressCtrl::LaidOut(const QString& text, const QFont& 
         laidOutFont_ = font;
     }
     auto kept = std::find_if(laidOut_.begin(), laidOut_.end(),
-                             [&text](const QStaticText& laidOut) { return laidOut.text() == text; });
+                             [&text](const auto& laidOut) { return laidOut.first == text; });
     if (kept == laidOut_.end()) {
         if (laidOut_.size() == kTextsKept) laidOut_.pop_back();
         QStaticText laidOut(text);
         laidOut.setTextFormat(Qt::PlainText);
         laidOut.prepare(QTransform(), font);
-        laidOut_.insert(laidOut_.begin(), std::move(laidOut));
+        laidOut_.emplace(laidOut_.begin(), text, std::move(laidOut));
     } else if (kept != laidOut_.begin()) {
         std::rotate(laidOut_.begin(), kept, kept + 1);
     }
-    return laidOut_.front();
+    return laidOut_.front().second;
 }
 
 void CTextProgressCtrl::resizeEvent(QResizeEvent* event) {

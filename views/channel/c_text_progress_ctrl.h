@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "views/channel/text_progress_model.h"
@@ -71,7 +72,7 @@ class CTextProgressCtrl : public QWidget {
     // than painting the bar.
     const QStaticText& LaidOut(const QString& text, const QFont& font);
     static constexpr std::size_t kTextsKept = 32;
-    std::vector<QStaticText> laidOut_;
+    std::vector<std::pair<QString, QStaticText>> laidOut_;
     QFont laidOutFont_;
 };
 
