@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <algorithm>
 
 namespace nimbra {
 
@@ -79,7 +78,7 @@ void CTextProgressCtrl::Paint() {
     // The system's font, as a plain control draws with, not the dialog's.
     const QFont font = QGuiApplication::font();
     painter.setFont(font);
-    const QStaticText& laidOut = LaidOut(shown, font);
+    const QStaticText& laidOut = laidOut_.For(shown, font);
     // One line, left-aligned and centred vertically.
     const QPointF topLeft(client.left(), client.top() + (client.height() - laidOut.size().height()) / 2);
     if (!filled.isEmpty()) {
@@ -92,25 +91,6 @@ void CTextProgressCtrl::Paint() {
         painter.setPen(textOnBackColour_);
         painter.drawStaticText(topLeft, laidOut);
     }
-}
-
-const QStaticText& CTextProgressCtrl::LaidOut(const QString& text, const QFont& font) {
-    if (font != laidOutFont_) {
-        laidOut_.clear();
-        laidOutFont_ = font;
-    }
-    auto kept = std::find_if(laidOut_.begin(), laidOut_.end(),
-                             [&text](const auto& laidOut) { return laidOut.first == text; });
-    if (kept == laidOut_.end()) {
-        if (laidOut_.size() == kTextsKept) laidOut_.pop_back();
-        QStaticText laidOut(text);
-        laidOut.setTextFormat(Qt::PlainText);
-        laidOut.prepare(QTransform(), font);
-        laidOut_.emplace(laidOut_.begin(), text, std::move(laidOut));
-    } else if (kept != laidOut_.begin()) {
-        std::rotate(laidOut_.begin(), kept, kept + 1);
-    }
-    return laidOut_.front().second;
 }
 
 void CTextProgressCtrl::resizeEvent(QResizeEvent* event) {

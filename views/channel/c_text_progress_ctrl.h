@@ -1,15 +1,12 @@
 #pragma once
 
 #include <QColor>
-#include <QStaticText>
 #include <QString>
 #include <QWidget>
-#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <utility>
-#include <vector>
 
+#include "ui/laid_out_texts.h"
 #include "views/channel/text_progress_model.h"
 
 namespace nimbra {
@@ -67,13 +64,8 @@ class CTextProgressCtrl : public QWidget {
     QColor textOnBackColour_{200, 10, 10};
     QColor textOnBarColour_{255, 255, 255};
     std::function<void()> paintedHook_;
-    // The text laid out for the font, for both of its colours. A channel's value wanders over a few
-    // numbers, so the texts laid out last are kept, newest first: laying a text out again costs more
-    // than painting the bar.
-    const QStaticText& LaidOut(const QString& text, const QFont& font);
-    static constexpr std::size_t kTextsKept = 32;
-    std::vector<std::pair<QString, QStaticText>> laidOut_;
-    QFont laidOutFont_;
+    // The text laid out once for both of its colours; a channel's value wanders over a few numbers.
+    LaidOutTexts laidOut_{32};
 };
 
 }  // namespace nimbra

@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QLine>
 #include <QPen>
-#include <QStaticText>
 #include <QString>
 #include <algorithm>
 #include <array>
@@ -13,35 +12,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/laid_out_texts.h"
 #include "views/array/rgb_qcolor.h"
 
 namespace nimbra {
 namespace {
 
-// Black text on an opaque white box, as a label covers whatever lies under it.
+// Black text on an opaque white box, as a label covers whatever lies under it. The texts are laid out
+// once and kept while in use: under AUTO the labels change whenever the range moves, but the numbers
+// come round again. Charts are painted on the GUI thread only.
 void DrawBoxedText(QPainter& painter, const QFontMetrics& metrics, const QString& text, int width, int left,
                    int top) {
+    static LaidOutTexts laidOut(64);
     painter.fillRect(QRect(left, top, width, metrics.height()), Qt::white);
-    painter.drawText(left, top + metrics.ascent(), text);
-}
-
-// The labels of every chart laid out for the font, kept while in use: a chart under AUTO shows new
-// labels whenever its range moves, but the numbers come round again, and laying a text out costs more
-// than drawing it. Charts are painted on the GUI thread only.
-const QStaticText& LaidOutLabel(const QString& text, const QFont& font) {
-    constexpr std::size_t kLabelsKept = 256;
-    static QFont laidOutFont;
-    static std::unordered_map<QString, QStaticText> laidOut;
-    if (font != laidOutFont || laidOut.size() >= kLabelsKept) {
-        laidOut.clear();
-        laidOutFont = font;
-    }
-    auto [kept, added] = laidOut.try_emplace(text, text);
-    if (added) {
-        kept->second.setTextFormat(Qt::PlainText);
-        kept->second.prepare(QTransform(), font);
-    }
-    return kept->second;
+    painter.drawStaticText(left, top, laidOut.For(text, painter.font()));
 }
 
 // Labels end left of where the grid lines start, so drawing them after all the lines covers nothing a
@@ -53,10 +37,8 @@ void DrawLabels(QPainter& painter, const ChartLayout& layout, const QFont& font)
     for (const ChartLabel& label : layout.labels) {
         const QString text = QString::fromStdString(label.text);
         const int width = label.width >= 0 ? label.width : metrics.horizontalAdvance(text);
-        const int left = layout.plot.left - kLabelGap - width;
-        const int top = label.lineY - metrics.height() / 2;
-        painter.fillRect(QRect(left, top, width, metrics.height()), Qt::white);
-        painter.drawStaticText(left, top, LaidOutLabel(text, font));
+        DrawBoxedText(painter, metrics, text, width, layout.plot.left - kLabelGap - width,
+                      label.lineY - metrics.height() / 2);
     }
 }
 

@@ -32,7 +32,8 @@ void ScreenUpdater::Start() {
     Stop();
     if (thread_.joinable()) thread_.join();
     const int mode = protocolMode_.load();
-    if (mode == 0) {
+    const bool readReplies = mode == 1 || mode == 2;
+    if (!readReplies) {
         // The panel range may have changed while the view was stopped. Sized here rather than by the
         // new thread, which may start late: a change made right after Start (a seek's drawing) stays.
         std::lock_guard lock(mutex_);
@@ -40,7 +41,7 @@ void ScreenUpdater::Start() {
         cycles_.ResizeCanvas();
     }
     running_ = true;
-    thread_ = std::thread([this, readReplies = mode == 1 || mode == 2] { Run(readReplies); });
+    thread_ = std::thread([this, readReplies] { Run(readReplies); });
 }
 
 void ScreenUpdater::Stop() {
